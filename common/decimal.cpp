@@ -1,0 +1,81 @@
+#include "common/decimal.h"
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+
+namespace {
+
+bool is_space(char c) {
+  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
+}
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+
+const char* skip_space(const char* p) {
+  while (is_space(*p)) ++p;
+  return p;
+}
+
+}  // namespace
+
+int16_t decimal_int_low16(const char* text, const char** end) {
+  const char* p = skip_space(text);
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  if (!is_digit(*p)) {
+    if (end) *end = text;
+    return 0;
+  }
+  // Unsigned arithmetic wraps by definition; only the low 16 bits matter.
+  uint32_t value = 0;
+  for (; is_digit(*p); ++p) {
+    value = (value * 10u + static_cast<uint32_t>(*p - '0')) & 0xFFFFu;
+  }
+  if (negative) value = (0x10000u - value) & 0xFFFFu;
+  if (end) *end = p;
+  return static_cast<int16_t>(static_cast<uint16_t>(value));
+}
+
+size_t decimal_real_span(const char* text) {
+  const char* p = text;
+  if (*p == '+' || *p == '-') ++p;
+  size_t digits = 0;
+  while (is_digit(*p)) ++p, ++digits;
+  if (*p == '.') {
+    ++p;
+    while (is_digit(*p)) ++p, ++digits;
+  }
+  if (digits == 0) return 0;
+  if (*p == 'e' || *p == 'E') {
+    const char* e = p + 1;
+    if (*e == '+' || *e == '-') ++e;
+    if (is_digit(*e)) {
+      while (is_digit(*e)) ++e;
+      p = e;
+    }
+  }
+  return static_cast<size_t>(p - text);
+}
+
+double decimal_real(const char* text, const char** end) {
+  const char* start = skip_space(text);
+  const size_t n = decimal_real_span(start);
+  if (n == 0) {
+    if (end) *end = text;
+    return 0.0;
+  }
+  if (end) *end = start + n;
+  // The span is plain decimal now, so strtod reads exactly it (and rounds
+  // correctly). Copy it out so strtod cannot read on into a hex or inf form.
+  char small[64];
+  if (n < sizeof small) {
+    std::memcpy(small, start, n);
+    small[n] = '\0';
+    return std::strtod(small, nullptr);
+  }
+  const std::string copy(start, n);
+  return std::strtod(copy.c_str(), nullptr);
+}

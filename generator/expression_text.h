@@ -1,0 +1,38 @@
+// Text routines over expression texts (NUL-terminated, caller's buffers).
+// Indices, counts and lengths are 16-bit signed; -1 means "no such index" or
+// "no difference".
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+/// "+-*/^() !": the delimiters around whole words in expressions.
+extern const char word_delimiters[];
+
+/// Letters a..z become A..Z; nothing else changes. Returns `text`.
+char* str_upper(char* text);
+/// -1 when a equals b, else the index of the first difference (case-sensitive).
+int16_t str_cmp(const char* a, const char* b);
+/// As str_cmp over at most n characters.
+int16_t str_prefix_cmp(const char* a, const char* b, int16_t n);
+/// Index of the partner of the round bracket at i, or -1 (none, or text[i] is
+/// no bracket). 0 <= i <= length of text.
+int16_t str_match_bracket(const char* text, int16_t i);
+/// Reduces `text` to what lies between the bracket at i and its partner.
+/// Empties the text when there is no partner; returns null and leaves the
+/// text unchanged for an empty pair "()".
+char* str_bracket_inner(char* text, int16_t i);
+/// Number of characters equal to c before the NUL (0 for c == NUL).
+int16_t str_count_char(const char* text, char c);
+/// Replaces every whole-word, case-blind occurrence of `word` (not empty) by
+/// `replacement`. `capacity` is the size of text's buffer, NUL included: when
+/// the result would not fit, the text is left unchanged and the result is
+/// null. Otherwise returns `text`.
+char* str_replace_word(char* text, size_t capacity, const char* word, const char* replacement,
+                       const char* delimiters);
+/// The same on a text that grows as needed.
+std::string& str_replace_word(std::string& text, const char* word, const char* replacement,
+                              const char* delimiters);
+/// Every character `from` becomes `to`. Returns `text`.
+char* str_replace_char(char* text, char from, char to);
