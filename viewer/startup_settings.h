@@ -1,0 +1,15 @@
+// The settings steps of spinvue's start-up: settings files, then the data
+// file name from the command line.
+#pragma once
+
+#include "viewer/settings.h"
+
+/// Applies, in this order, "ORVELKA.CFG", the settings file named by argv[2]
+/// (when argc > 2) and the data file name argv[1] (when argc > 1), which
+/// replaces `file`. argv[0] is the program; further arguments are ignored.
+/// A missing or unreadable settings file is passed over silently.
+///
+/// A data file name of 200 bytes or more does not fit `file`; it is not cut
+/// down (that could open another file) but replaced by "?", which the viewer
+/// refuses with its usage text like any other name it cannot use.
+void read_startup_settings(ViewerSettings& settings, int argc, const char* const* argv);
