@@ -103,9 +103,11 @@ void apply_config_line(ViewerSettings& settings, char* line) {
 
   // The key is what stands before the '='. A line starting with '=' has no
   // key of its own; its whole text is compared, and matches nothing.
-  const char* key = line;
+  char key[kLineChars + 1];
+  const size_t key_length = equals > 0 ? static_cast<size_t>(equals) : std::strlen(line);
+  std::memcpy(key, line, key_length);
+  key[key_length] = '\0';
   const char* value = line + equals + 1;
-  if (equals > 0) line[equals] = '\0';
 
   for (const Key& k : kKeys) {
     if (str_prefix_cmp_nocase(key, k.name, k.compare_length) == -1) {

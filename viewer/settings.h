@@ -25,13 +25,19 @@ struct ViewerSettings {
   int16_t bottom = 1;       ///< stored; nothing depends on it
 };
 
-/// Reads the settings file `name` (".CFG" appended when it holds no '.') and
-/// applies it line by line to `settings`. 1 when the file could be opened, 0
-/// otherwise (settings unchanged).
+/// Reads the settings file `name` (".CFG" appended when it holds no '.'; the
+/// file is found case-blind) and applies it line by line to `settings`.
+/// A line ends at CR; LF and NUL bytes are dropped; byte 255 ends the input
+/// like the real end, and a line cut off by the end loses its last character.
+/// Bytes past the 999th of a line are dropped.
+/// 1 when the file could be opened, 0 otherwise (settings unchanged). A name
+/// that does not fit 199 characters, ".CFG" included, is not read (0).
 int16_t read_config_file(ViewerSettings& settings, const char* name);
 
 /// Applies one line (key=value, ';' comment) to `settings`. Edits `line` in
-/// place. `line` holds at most 999 characters.
+/// place: the comment is cut, blanks and tabs are removed. A line longer than
+/// 199 characters after that changes nothing. `line` holds at most 999
+/// characters.
 void apply_config_line(ViewerSettings& settings, char* line);
 
 /// Compares a and b from position 0, letters case-blind, up to n positions.
