@@ -6,9 +6,12 @@
 
 namespace platform {
 
-/// The name to use for `name`: `name` itself when such an entry exists, else
-/// the one entry of its directory whose name matches the last component
-/// ignoring the case of letters, else `name` unchanged.
+/// The name to use for `name`: `name` itself when such an entry exists;
+/// else, component by component ('/' and '\\' both separate directories),
+/// the entry of that exact name or else the one entry of the directory whose
+/// name matches ignoring the case of ASCII letters. A last component with no
+/// such entry, or with two or more, is kept as typed; a directory component
+/// that cannot be resolved gives `name` unchanged.
 std::string resolve_case_blind(const char* name);
 
 /// std::fopen on resolve_case_blind(name).

@@ -67,9 +67,12 @@ class Driver {
 class MemoryDriver : public Driver {
  public:
   /// Queues a key code that becomes visible to key_waiting() once it has been
-  /// asked `after_polls` times in all (0: at once). read_key() takes the next
-  /// queued code whatever its poll count, as a user who presses a key while
-  /// the program waits; with nothing queued it gives ESC, so a test ends.
+  /// asked `after_polls` times in all (0: at once): the first `after_polls`
+  /// calls of key_waiting() see nothing, the next one sees it. Keys come in
+  /// the order queued. read_key() takes the next queued code whatever its
+  /// poll count, as a user who presses a key while the program waits; with
+  /// nothing queued it gives ESC, so a test ends. An extended key is queued
+  /// as two codes, 0 and then its scan code.
   void queue_key(int code, int after_polls = 0);
 
   bool start_ok = true;                 ///< what start() answers
@@ -78,7 +81,9 @@ class MemoryDriver : public Driver {
   int polls = 0;                        ///< key_waiting() calls so far
   std::vector<uint16_t> pauses;         ///< every pause asked for, in ms
   std::vector<Framebuffer> paused_pictures;  ///< picture at each pause
-  std::vector<Framebuffer> key_waits;   ///< picture at each blocking read_key()
+  /// Picture at each blocking read_key(): one that did not directly follow a
+  /// key_waiting() that answered true (the program waits for the user).
+  std::vector<Framebuffer> key_waits;
 
   /// When false, paused_pictures is not filled (long runs, benchmarks).
   bool keep_pictures = true;
@@ -96,6 +101,7 @@ class MemoryDriver : public Driver {
   };
   std::vector<Key> keys_;
   size_t next_key_ = 0;
+  bool announced_ = false;  // the last key_waiting() said true, not yet read
 };
 
 /// Makes initgraph() use `driver` (not owned) instead of detecting one.
@@ -129,6 +135,7 @@ int registerbgidriver(const BgiDriverImage& image);
 /// window when a display can be opened; later a terminal), clears the
 /// screen, and sets graphresult() to grOk; otherwise to grNotDetected.
 void initgraph(int* graphdriver, int* graphmode, const char* path_to_driver);
+/// The result of the last initgraph(); reading it resets it to grOk.
 int graphresult();
 int getmaxx();  ///< 639
 int getmaxy();  ///< 479
@@ -140,10 +147,12 @@ void closegraph();
 
 // ---- Keyboard and pause ---------------------------------------------------
 
-/// True when a key is waiting (not consumed).
+/// True when a key is waiting (not consumed). False without graphics.
 bool key_waiting();
 /// Shows the picture, waits for a key and returns its code without echo; an
-/// extended key gives 0 first and its scan code on the next call.
+/// extended key gives 0 first and its scan code on the next call. Without
+/// graphics it answers ESC (27) at once.
 int read_key();
-/// Shows the picture and pauses `ms` milliseconds.
+/// Shows the picture and pauses `ms` milliseconds (the window driver ends
+/// the pause early when its window is closed). Without graphics it sleeps.
 void pause_ms(uint16_t ms);

@@ -1,0 +1,14 @@
+// The drivers that initgraph() can detect, in the order it tries them.
+#pragma once
+
+#include <memory>
+
+#include "platform/graphics.h"
+
+namespace platform {
+
+/// The SDL2 window driver; nullptr when the program was built without SDL2.
+/// Its start() fails when no display can be opened.
+std::unique_ptr<Driver> make_window_driver();
+
+}  // namespace platform
