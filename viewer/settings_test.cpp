@@ -359,6 +359,32 @@ TEST_F(SettingsFiles, StartUpWithoutOrvelkaKeepsDefaults) {
   expect_same_settings(got, want, "only the second file");
 }
 
+// The example file shipped with the scenes sets every key to its default, so
+// it changes nothing until edited; all its lines end in CR LF.
+TEST(ShippedExample, SetsEveryKeyToItsDefault) {
+  const std::string path = std::string(WEFT_SOURCE_DIR) + "/scenes/ORVELKA.CFG";
+  std::FILE* f = std::fopen(path.c_str(), "rb");
+  ASSERT_NE(f, nullptr) << path;
+  std::string bytes;
+  for (int c; (c = std::fgetc(f)) != EOF;) bytes += static_cast<char>(c);
+  std::fclose(f);
+  ASSERT_FALSE(bytes.empty());
+  EXPECT_EQ(bytes.substr(bytes.size() - 2), "\r\n");
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (bytes[i] == '\n') {
+      EXPECT_TRUE(i > 0 && bytes[i - 1] == '\r') << "LF alone at byte " << i;
+    }
+  }
+
+  // Start from values that differ from every default: each must come back.
+  ViewerSettings s;
+  s.mouse = 7; s.method = 7; std::strcpy(s.file, "other"); s.lim1 = s.lim2 = s.lim3 = 7;
+  s.sensibility = 7; s.delay = 7; s.proj = 7; s.theta = s.phi = s.sigma = 7.0f;
+  s.size = 7.0f; s.bottom = 7;
+  EXPECT_EQ(read_config_file(s, path.c_str()), 1);
+  expect_same_settings(s, ViewerSettings{}, path);
+}
+
 TEST(StartUpDataName, NamesLongerThanTheFieldAreRefused) {
   const std::string fits(199, 'f');
   const std::string too_long(200, 'f');
