@@ -9,16 +9,46 @@
 /// failing step overwrites it.
 extern int16_t expr_error;
 
+/// The codes of expr_error (messages from expr_error_message).
+enum ExprErrorCode : int16_t {
+  kExprOk = 0,                   // "No error found"
+  kExprDivisionByZero = 1,       // evaluator: divisor below min_divisor
+  kExprNegativeBase = 2,         // evaluator: negative base, fractional power
+  kExprOperatorExpected = 3,     // checker
+  kExprBadBegin = 4,             // checker
+  kExprInvalidCharacter = 5,     // checker
+  kExprBracketCount = 6,         // checker
+  kExprUnknownFunction = 7,      // checker
+  kExprOutOfMemory = 8,          // evaluator: no work memory, or a text of 32768+ characters
+  kExprEvaluationError = 9,      // evaluator: a function call with an empty argument, "SIN()"
+  kExprOperatorFollows = 10,     // checker
+  kExprBadEnd = 11,              // checker
+  kExprTooLong = 12,             // checker (and the dialogue): over 299 characters
+};
+
+/// The smallest magnitude of a divisor: 1e-8 in single precision.
+constexpr float min_divisor = 1e-8f;
+
 /// The message of an expression error code (0..12), or "" for any other code.
 const char* expr_error_message(int16_t code);
 
 /// Value of the expression `text`. The text is rewritten in place (it never
 /// grows) and left as an unspecified remnant: pass a copy. Failures set
-/// expr_error and give 0 for the failing part only.
+/// expr_error and give 0 for the failing part only. Works on windows of the
+/// text without copying or allocating (apart from texts over 1024
+/// characters); gives the same value and code as expr_evaluate_reference on
+/// every input.
 double expr_evaluate(char* text);
 
-/// Index of the operator at which `text` splits, 0 when there is none.
+/// The same evaluation done the plain way, step by step on heap copies of
+/// the operand texts, as the rules are written. Kept as the reference that
+/// expr_evaluate is tested against; slower.
+double expr_evaluate_reference(char* text);
+
+/// Index of the operator at which `text` splits, 0 when there is none, -1
+/// with expr_error = 8 when its work table cannot be had.
 int16_t expr_split_position(const char* text);
 
 /// n! for the integer part n of x, in single precision; 1 for n < 2.
+/// Beyond 16 bits: infinity for x >= 32768, 1 for x < -32768; NaN gives NaN.
 float expr_factorial(float x);
