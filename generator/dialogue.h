@@ -1,0 +1,20 @@
+// weftgen's console dialogue: command line, banner, the three expressions,
+// ranges, subdivisions, colours, then the scene file.
+#pragma once
+
+#include "platform/console.h"
+
+/// Exit statuses of weftgen.
+enum WeftgenStatus : int {
+  kWeftgenCreated = 0,         // the file was written in full (or help was asked for)
+  kWeftgenUsage = 1,           // no file name, or an argument too long
+  kWeftgenRejected = 2,        // an expression failed its test
+  kWeftgenCannotOpen = 3,      // the output file could not be created
+  kWeftgenWriteFailed = 4,     // writing or closing the file failed; it was removed
+};
+
+/// Runs one whole dialogue on `console` with the command line `argv` (argv[0]
+/// the program's name) and returns the exit status. Starts from fresh
+/// settings, so it can run more than once in a process. Refusals of the file
+/// side are told in one line on standard error.
+int run_weftgen(int argc, const char* const* argv, platform::Console& console);

@@ -1,0 +1,72 @@
+// Sampling a parametric surface and writing it as a QMZ scene file.
+//
+// The surface F(var1, var2) = (f1, f2, f3) is sampled on a grid of
+// (subdiv1 + 1) x (subdiv2 + 1) points; the file holds those points and a
+// path that traces every row (constant var2) in color1, then every column
+// (constant var1) in color2.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+
+#include "generator/expression_check.h"
+
+/// Sizes of the text fields, NUL included.
+constexpr size_t kFileNameSize = 200;
+constexpr size_t kVariableNameSize = 50;
+/// Longest file name that the command line may give: room is kept for the
+/// ".qmz" that may be appended.
+constexpr size_t kMaxFileNameArgument = 195;
+
+/// Subdivisions per range: 5..500; other answers become kDefaultSubdivisions.
+constexpr int16_t kMinSubdivisions = 5;
+constexpr int16_t kMaxSubdivisions = 500;
+constexpr int16_t kDefaultSubdivisions = 30;
+/// The file's counts and point numbers are unsigned 16-bit and the path has
+/// two steps per point, so a grid holds at most 32767 points (181 x 181).
+constexpr int32_t kMaxGridPoints = 32767;
+
+/// The values of one run, filled by the dialogue and read by the sampling.
+struct GeneratorSettings {
+  char file_name[kFileNameSize] = "";
+  char var1[kVariableNameSize] = "x";
+  char var2[kVariableNameSize] = "y";
+  char f1[kExpressionSize] = "0";
+  char f2[kExpressionSize] = "0";
+  char f3[kExpressionSize] = "0";
+  float min1 = -3.0f;
+  float max1 = 3.0f;
+  float min2 = -3.0f;
+  float max2 = 3.0f;
+  int16_t subdiv1 = 25;
+  int16_t subdiv2 = 25;
+  int16_t color1 = 4;
+  int16_t color2 = 8;
+  std::FILE* out_file = nullptr;
+};
+
+/// The program-wide settings of weftgen.
+extern GeneratorSettings generator_settings;
+
+/// Brings the subdivision counts within 5..500 (others become 30), then, when
+/// the grid would exceed kMaxGridPoints, lowers subdiv2 to the largest count
+/// that fits (at least 64, since subdiv1 is at most 500).
+void settle_subdivisions(int16_t& subdiv1, int16_t& subdiv2);
+
+/// Value of f1, f2 or f3 at var1 = u, var2 = v: each variable is replaced,
+/// as a whole word and ignoring case, by its value written as "(%f)", and the
+/// text is evaluated. May set expr_error; changes no setting.
+double eval_f1(float u, float v);
+double eval_f2(float u, float v);
+double eval_f3(float u, float v);
+
+/// Writes the whole scene file to generator_settings.out_file, for the grid
+/// of generator_settings.subdiv1 x subdiv2 (settled as settle_subdivisions
+/// does) over [min1, max1] x [min2, max2]. Each range is walked from its
+/// minimum by repeated addition of its step, exactly subdiv + 1 times, also
+/// when the minimum is not below the maximum. Lines end with CR LF. A value
+/// that is not a finite 32-bit float is written as 0.000. True when every
+/// write succeeded.
+bool write_surface(float min1, float max1, float min2, float max2, int16_t color1,
+                   int16_t color2);
