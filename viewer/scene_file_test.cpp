@@ -1,0 +1,293 @@
+#include "viewer/scene_file.h"
+
+#include <dirent.h>
+#include <gtest/gtest.h>
+
+#include <cfloat>
+#include <cmath>
+#include <string>
+
+#include "viewer/viewer_test_support.h"
+
+namespace {
+
+using std::string;
+
+// Two points and a two-step path, the smallest scene that draws something.
+const string kTwoPoints = "2\r\n0 0 0\r\n1 1 1\r\n";
+
+struct LoadCase {
+  const char* what;
+  string bytes;
+  int16_t result;
+  uint16_t point_count;  // checked on success
+  uint16_t path_count;
+};
+
+TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
+  const string long_ok = "1 2 3" + string(994, ' ');   // 999 characters
+  const string long_bad = "1 2 3" + string(995, ' ');  // 1000 characters
+  const LoadCase cases[] = {
+      {"CR LF throughout", kTwoPoints + "2\r\n1 0\r\n2 4\r\n", 1, 2, 2},
+      {"CR alone ends lines", "2\r0 0 0\r1 1 1\r2\r1 0\r2 4\r", 1, 2, 2},
+      {"LF alone ends no line", "2\n0 0 0\n1 1 1\n2\n1 0\n2 4\n", 0, 0, 0},
+      {"last step without CR", kTwoPoints + "2\r\n1 0\r\n2 4", 0, 0, 0},
+      {"last step with LF but no CR", kTwoPoints + "2\r\n1 0\r\n2 4\n", 0, 0, 0},
+      {"file ends in the points", "3\r\n0 0 0\r\n1 1 1\r\n", 0, 0, 0},
+      {"file ends before the step count", kTwoPoints, 0, 0, 0},
+      {"empty file", "", 0, 0, 0},
+      {"no points, no steps", "0\r\n0\r\n", 1, 0, 0},
+      {"text after a count", "2 points\r\n0 0 0\r\n1 1 1\r\n1 step\r\n2 9\r\n", 1, 2, 1},
+      {"anything after the last step", kTwoPoints + "1\r\n2 9\r\ngarbage", 1, 2, 1},
+      {"NUL and LF bytes dropped", string("\0" "2\n\r", 4) + "0 0 0\r1 1 1\r1\r2\n 3\r", 1, 2, 1},
+      {"byte 255 ends the file", "0\r\xff" "0\r", 0, 0, 0},
+      {"byte 255 after the last line", "0\r0\r\xff", 1, 0, 0},
+      {"empty line is a point", "2\r\n\r\n1 1 1\r\n1\r\n1 3\r\n", 1, 2, 1},
+      {"empty line is a step to point 0", kTwoPoints + "1\r\n\r\n", 0, 0, 0},
+      {"step to point 0", kTwoPoints + "1\r\n0 4\r\n", 0, 0, 0},
+      {"step past the last point", kTwoPoints + "1\r\n3 4\r\n", 0, 0, 0},
+      {"step to a negative point", kTwoPoints + "1\r\n-1 4\r\n", 0, 0, 0},
+      {"step to the last point", kTwoPoints + "1\r\n2 4\r\n", 1, 2, 1},
+      {"steps but no points", "0\r\n1\r\n1 4\r\n", 0, 0, 0},
+      {"line of 999 characters", "1\r\n" + long_ok + "\r\n0\r\n", 1, 1, 0},
+      {"line of 1000 characters", "1\r\n" + long_bad + "\r\n0\r\n", 0, 0, 0},
+      {"1000 characters once NULs are dropped", "1\r\n" + long_ok + string(5, '\0') + "\r\n0\r\n", 1, 1, 0},
+      {"coordinate at the float limit", "1\r\n3.4028234e38 -3.4028234e38 0\r\n0\r\n", 1, 1, 0},
+      {"coordinate beyond the float range", "1\r\n0 1e39 0\r\n0\r\n", 0, 0, 0},
+      {"negative coordinate beyond the range", "1\r\n0 0 -3.5e38\r\n0\r\n", 0, 0, 0},
+      {"huge fourth field is not read", "1\r\n0 0 0 1e999\r\n0\r\n", 1, 1, 0},
+      {"tiny coordinate underflows to 0", "1\r\n1e-999 0 0\r\n0\r\n", 1, 1, 0},
+      {"count of 70000 keeps its low 16 bits", "70000\r\n" + [] {
+         string s;
+         for (int i = 0; i < 4464; ++i) s += "0 0 0\r\n";
+         return s;
+       }() + "0\r\n", 1, 4464, 0},
+  };
+  for (const LoadCase& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene scene;
+    EXPECT_EQ(load_scene_bytes(scene, c.bytes), c.result);
+    EXPECT_EQ(scene.point_count, c.point_count);
+    EXPECT_EQ(scene.path_count, c.path_count);
+    if (c.result == 0) {
+      // A failed load leaves nothing behind.
+      EXPECT_EQ(scene.points, nullptr);
+      EXPECT_EQ(scene.path, nullptr);
+    }
+  }
+}
+
+TEST(LoadSceneTest, CountsAbove32767AreUnsigned) {
+  // "-25536" and "40000" have the same low 16 bits; the writer writes %u.
+  string bytes = "-25536\r\n";
+  for (int i = 0; i < 40000; ++i) bytes += (i == 39999) ? "1 2 3\r\n" : "0 0 0\r\n";
+  bytes += "65535\r\n";
+  for (int i = 0; i < 65535; ++i) bytes += (i % 2) ? "40000 7\r\n" : "1 0\r\n";
+  Scene scene;
+  ASSERT_EQ(load_scene_bytes(scene, bytes), 1);
+  EXPECT_EQ(scene.point_count, 40000);
+  EXPECT_EQ(scene.path_count, 65535);
+  EXPECT_EQ(scene.path[65535].point, 1);
+  EXPECT_EQ(scene.path[65534].point, 40000);
+  EXPECT_EQ(scene.path[65534].color, 7);
+  // Extents 1, 2, 3: scale 3 / sqrt 2, centre (0.5, 1, 1.5).
+  EXPECT_NEAR(scene.points[40000].z, 0.70711, 1e-5);
+  EXPECT_NEAR(scene.points[40000].y, 0.47140, 1e-5);
+}
+
+TEST(LoadSceneTest, FourPointsNormaliseAsWorkedOut) {
+  Scene scene;
+  ASSERT_EQ(load_scene_bytes(scene, "4\r\n0 0 0\r\n2 0 0\r\n2 1 0\r\n0 1 0\r\n0\r\n"), 1);
+  const float expected[5][3] = {{0, 0, 0},
+                                {-0.70711f, -0.35355f, 0},
+                                {0.70711f, -0.35355f, 0},
+                                {0.70711f, 0.35355f, 0},
+                                {-0.70711f, 0.35355f, 0}};
+  for (int i = 1; i <= 4; ++i) {
+    SCOPED_TRACE(i);
+    EXPECT_NEAR(scene.points[i].x, expected[i][0], 1e-5);
+    EXPECT_NEAR(scene.points[i].y, expected[i][1], 1e-5);
+    EXPECT_EQ(scene.points[i].z, 0.0f);
+  }
+}
+
+TEST(LoadSceneTest, NormalisationEdgeExtents) {
+  struct Case {
+    const char* what;
+    string points;  // two point lines
+    float first[3], second[3];
+  } cases[] = {
+      // All points at one place: scale 1, the figure sits at the origin.
+      {"one place", "3 4 5\r\n3 4 5\r\n", {0, 0, 0}, {0, 0, 0}},
+      // Extent beyond the float range: still finite, still +-0.7071.
+      {"across the whole float range", "-3e38 0 0\r\n3e38 0 0\r\n", {-0.70711f, 0, 0}, {0.70711f, 0, 0}},
+      // Extent so small that its scale would round to 0 as a float.
+      {"smallest extent", "0 0 0\r\n0 0 1e-45\r\n", {0, 0, -0.70711f}, {0, 0, 0.70711f}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Scene scene;
+    ASSERT_EQ(load_scene_bytes(scene, "2\r\n" + c.points + "0\r\n"), 1);
+    const ScenePoint* got[2] = {&scene.points[1], &scene.points[2]};
+    const float* want[2] = {c.first, c.second};
+    for (int i = 0; i < 2; ++i) {
+      EXPECT_NEAR(got[i]->x, want[i][0], 1e-5);
+      EXPECT_NEAR(got[i]->y, want[i][1], 1e-5);
+      EXPECT_NEAR(got[i]->z, want[i][2], 1e-5);
+    }
+  }
+}
+
+TEST(SceneLineTest, FieldsOfPointAndStepLines) {
+  struct PointCase {
+    const char* line;
+    float x, y, z;
+  } points[] = {
+      {"1 2 3", 1, 2, 3},
+      {"1 2 3 4", 1, 2, 3},          // a fourth field is ignored
+      {"1 2 ", 1, 2, 0},             // blanks at the end: an empty z
+      {"1 2", 1, 2, 0},              // no field for z: 0
+      {"   ", 0, 0, 0},              // only blanks: x empty
+      {"", 0, 0, 0},
+      {"   -1.5e1   +.25 7.", -15, 0.25, 7},
+      {"1.5abc abc 2", 1.5, 0, 2},   // a field is read as far as it is a number
+      {"1,5 2;3 0x10", 1, 2, 0},     // commas and semicolons are part of a field
+      {"inf nan 1e", 0, 0, 1},       // decimal only
+      {"\v5 1 2", 0, 1, 2},          // no white space inside a field before its number
+  };
+  for (const PointCase& c : points) {
+    SCOPED_TRACE(c.line);
+    ScenePoint p{9, 9, 9};
+    ASSERT_TRUE(parse_point_line(c.line, p));
+    EXPECT_EQ(p.x, c.x);
+    EXPECT_EQ(p.y, c.y);
+    EXPECT_EQ(p.z, c.z);
+  }
+
+  struct StepCase {
+    const char* line;
+    uint16_t point;
+    int16_t color;
+  } steps[] = {
+      {"5 3", 5, 3},    {"5", 5, 0},          {"5 ", 5, 0},        {"  5   3  9", 5, 3},
+      {"5abc 3", 5, 3}, {"65535 -1", 65535, -1}, {"65537 65540", 1, 4}, {"x 3", 0, 3},
+      {"5 \v7", 5, 7},  {"", 0, 0},
+  };
+  for (const StepCase& c : steps) {
+    SCOPED_TRACE(c.line);
+    PathStep s{9, 9};
+    parse_step_line(c.line, s);
+    EXPECT_EQ(s.point, c.point);
+    EXPECT_EQ(s.color, c.color);
+  }
+}
+
+TEST(SceneLineTest, ReadLineNeverWritesPastTheBuffer) {
+  // Tabs become blanks, NUL/LF vanish; a too-long line stops at 999 stored
+  // characters with the NUL in the last byte.
+  string bytes = string("a\tb\0c\nd\r", 8) + string(5000, 'x') + "\r";
+  std::FILE* f = fmemopen(&bytes[0], bytes.size(), "rb");
+  ASSERT_NE(f, nullptr);
+  char buffer[kSceneLineSize + 1];
+  buffer[kSceneLineSize] = '#';  // a guard byte just past the line buffer
+  char (&line)[kSceneLineSize] = *reinterpret_cast<char (*)[kSceneLineSize]>(buffer);
+  EXPECT_EQ(read_scene_line(f, line), 1);
+  EXPECT_STREQ(line, "a bcd");
+  EXPECT_EQ(read_scene_line(f, line), -1);
+  EXPECT_EQ(std::string(line), string(999, 'x'));
+  EXPECT_EQ(buffer[kSceneLineSize], '#');
+  std::fclose(f);
+}
+
+TEST(SceneLineTest, MaxOfThree) {
+  EXPECT_EQ(max_of_three(3, 2, 1), 3);
+  EXPECT_EQ(max_of_three(1, 3, 2), 3);
+  EXPECT_EQ(max_of_three(1, 2, 3), 3);
+  EXPECT_EQ(max_of_three(2, 2, 1), 2);
+  EXPECT_EQ(max_of_three(-1, -2, -3), -1);
+}
+
+int open_descriptors() {
+  int n = 0;
+  if (DIR* d = opendir("/proc/self/fd")) {
+    while (readdir(d) != nullptr) ++n;
+    closedir(d);
+  }
+  return n;
+}
+
+class LoadSceneFileTest : public TempDirTest {};
+
+TEST_F(LoadSceneFileTest, FileAsTheGeneratorWritesIt) {
+  // A 3 x 2 grid as the generator writes it: "%u", "%6.3f %6.3f %6.3f",
+  // "%u %u", each line ended by CR LF; rows in colour 4, columns in 8.
+  string bytes = "6\r\n";
+  char text[80];
+  for (int j = 0; j < 2; ++j) {
+    for (int i = 0; i < 3; ++i) {
+      std::snprintf(text, sizeof text, "%6.3f %6.3f %6.3f\r\n", -3.0 + 3.0 * i, 10.0 * j, 0.125 * i * j);
+      bytes += text;
+    }
+  }
+  const int path[][2] = {{1, 0}, {2, 4}, {3, 4}, {4, 0}, {5, 4}, {6, 4},
+                         {1, 0}, {4, 8}, {2, 0}, {5, 8}, {3, 0}, {6, 8}};
+  bytes += "12\r\n";
+  for (const auto& s : path) {
+    std::snprintf(text, sizeof text, "%u %u\r\n", s[0], s[1]);
+    bytes += text;
+  }
+  write_file("surf1.qmz", bytes);
+
+  Scene scene;
+  ASSERT_EQ(load_scene(scene, "SURF1.QMZ"), 1);  // names are case-blind
+  ASSERT_EQ(scene.point_count, 6);
+  ASSERT_EQ(scene.path_count, 12);
+  for (int i = 0; i < 12; ++i) {
+    EXPECT_EQ(scene.path[i + 1].point, path[i][0]);
+    EXPECT_EQ(scene.path[i + 1].color, path[i][1]);
+  }
+  // y has the largest extent (10): it runs -0.7071..0.7071; x (6) is
+  // scaled by the same factor and centred; the z row (0..0.25) too.
+  EXPECT_NEAR(scene.points[1].y, -0.70711, 1e-5);
+  EXPECT_NEAR(scene.points[6].y, 0.70711, 1e-5);
+  EXPECT_NEAR(scene.points[1].x, -0.42426, 1e-5);
+  EXPECT_NEAR(scene.points[3].x, 0.42426, 1e-5);
+  EXPECT_NEAR(scene.points[2].x, 0.0, 1e-6);
+  EXPECT_NEAR(scene.points[6].z, 0.125 / (10 / std::sqrt(2.0)), 1e-5);
+}
+
+TEST_F(LoadSceneFileTest, MissingOrFailedFilesAreClosedAndEmpty) {
+  Scene scene;
+  const int before = open_descriptors();
+  EXPECT_EQ(load_scene(scene, "NOSUCH.QMZ"), 0);
+  write_file("bad.qmz", kTwoPoints + "1\r\n3 4\r\n");
+  EXPECT_EQ(load_scene(scene, "bad.qmz"), 0);
+  EXPECT_EQ(scene.points, nullptr);
+  write_file("cut.qmz", "5\r\n1 2 3\r\n");
+  EXPECT_EQ(load_scene(scene, "cut.qmz"), 0);
+  EXPECT_EQ(open_descriptors(), before);
+
+  // A good load after failed ones fills the scene afresh.
+  write_file("good.qmz", kTwoPoints + "1\r\n2 4\r\n");
+  EXPECT_EQ(load_scene(scene, "good.qmz"), 1);
+  EXPECT_EQ(scene.path_count, 1);
+  EXPECT_EQ(open_descriptors(), before);
+}
+
+TEST(SampleScenesTest, EveryShippedSceneLoads) {
+  for (const char* name : {"curve5.qmz", "cube.qmz", "axes.qmz", "icosahedron.qmz", "helix.qmz"}) {
+    SCOPED_TRACE(name);
+    Scene scene;
+    ASSERT_EQ(load_scene(scene, (string(WEFT_SOURCE_DIR) + "/scenes/" + name).c_str()), 1);
+    EXPECT_GT(scene.path_count, 0);
+    bool has_move_after_a_line = false;
+    for (int i = 2; i <= scene.path_count; ++i) {
+      if (scene.path[i].color == 0 && scene.path[i - 1].color != 0) has_move_after_a_line = true;
+    }
+    if (string(name) != "curve5.qmz") {
+      EXPECT_TRUE(has_move_after_a_line);
+    }
+  }
+}
+
+}  // namespace
