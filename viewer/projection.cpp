@@ -1,0 +1,178 @@
+#include "viewer/projection.h"
+
+#include <cfloat>
+#include <cmath>
+
+#include "common/numeric.h"
+#include "platform/graphics.h"
+
+namespace {
+
+// The point after the three turns: h is its depth towards the viewer, a its
+// horizontal and b its vertical position. Every product and sum is worked out
+// in double and rounded once where a value is held; w, the first turn's other
+// half, is only an intermediate and stays in double.
+struct TurnedPoint {
+  float h, a, b;
+};
+
+inline TurnedPoint turn_point(const ViewState& v, float x, float y, float z) {
+  const double dx = x, dy = y, dz = z;
+  const double w = dx * v.cos_theta - dy * v.sin_theta;
+  const float f = to_float32(dx * v.sin_theta + dy * v.cos_theta);
+  const float h = to_float32(w * v.cos_phi - dz * v.sin_phi);
+  const float g = to_float32(w * v.sin_phi + dz * v.cos_phi);
+  const float a = to_float32(static_cast<double>(f) * v.cos_sigma - static_cast<double>(g) * v.sin_sigma);
+  const float b = to_float32(static_cast<double>(f) * v.sin_sigma + static_cast<double>(g) * v.cos_sigma);
+  return {h, a, b};
+}
+
+// A screen coordinate from its unrounded value: truncated toward zero, and
+// clamped to the 16-bit range instead of wrapping.
+inline int16_t screen_coordinate(double value) { return trunc_to_int16_clamped(value); }
+
+// A settings file can give a size beyond the float range (an infinity); keep
+// it finite so that size times a coordinate never becomes an infinity or NaN.
+inline float usable_size(float size) {
+  if (std::isnan(size)) return 0.0f;
+  return std::fmax(-FLT_MAX, std::fmin(FLT_MAX, size));
+}
+
+inline double dot3(const float (&p)[3], const float (&q)[3]) {
+  return static_cast<double>(p[0]) * q[0] + static_cast<double>(p[1]) * q[1] +
+         static_cast<double>(p[2]) * q[2];
+}
+
+// One screen axis of the perspective set-up: the segment of length `length`
+// from the plane point along coordinate axis `axis`, seen from the eye on the
+// view plane, as a unit vector.
+void perspective_axis(const PerspectiveView& pv, int axis, float length, float (&out)[3]) {
+  const double eye_side = dot3(pv.plane_normal, pv.eye) + pv.plane_offset;
+  const float t = to_float32(
+      1.0 / (1.0 - static_cast<double>(length) * pv.plane_normal[axis] / eye_side));
+  float w[3];
+  for (int j = 0; j < 3; ++j) {
+    const double along = (j == axis) ? length : 0.0;
+    w[j] = to_float32((static_cast<double>(pv.plane_point[j]) - pv.eye[j] + along) * t + pv.eye[j] -
+                      pv.plane_point[j]);
+  }
+  const float w_length = to_float32(std::sqrt(dot3(w, w)));
+  for (int j = 0; j < 3; ++j) out[j] = to_float32(static_cast<double>(w[j]) / w_length);
+}
+
+}  // namespace
+
+void setup_perspective(PerspectiveView& pv) {
+  // The viewer's fixed eye: from the origin towards (1, 0, 0), 10 units out,
+  // the view plane through the origin, axis segments of 10 units.
+  float view_direction[3] = {1.0f, 0.0f, 0.0f};
+  const float eye_distance = 10.0f;
+  const float plane_distance = 0.0f;
+  const float axis_length = 10.0f;
+
+  const float length = to_float32(std::sqrt(dot3(view_direction, view_direction)));
+  for (int k = 0; k < 3; ++k) pv.plane_normal[k] = view_direction[k];
+  for (int k = 0; k < 3; ++k) {
+    view_direction[k] = to_float32(static_cast<double>(view_direction[k]) / length);
+  }
+  for (int k = 0; k < 3; ++k) {
+    pv.eye[k] = to_float32(static_cast<double>(eye_distance) * view_direction[k]);
+    pv.plane_point[k] = to_float32(static_cast<double>(plane_distance) * view_direction[k]);
+  }
+  pv.plane_offset = to_float32(-dot3(pv.plane_normal, pv.plane_point));
+
+  // Screen axes from the coordinate axes that the view direction leaves.
+  int up_axis = 0, right_axis = 1;  // looking along z: up is x, right is y
+  if (view_direction[0] != 0.0f) {
+    up_axis = 2;
+    right_axis = 1;
+  } else if (view_direction[1] != 0.0f) {
+    up_axis = 2;
+    right_axis = 0;
+  }
+  perspective_axis(pv, up_axis, axis_length, pv.screen_up);
+  perspective_axis(pv, right_axis, axis_length, pv.screen_right);
+
+  // Make right perpendicular to up (its length is left as it comes).
+  const float along_up = to_float32(dot3(pv.screen_up, pv.screen_right));
+  for (int k = 0; k < 3; ++k) {
+    pv.screen_right[k] =
+        to_float32(pv.screen_right[k] - static_cast<double>(along_up) * pv.screen_up[k]);
+  }
+}
+
+void project_parallel(const ViewState& view, float size, float x, float y, float z,
+                      int16_t& screen_x, int16_t& screen_y) {
+  const TurnedPoint r = turn_point(view, x, y, z);
+  screen_x = screen_coordinate(static_cast<double>(size) * r.a + view.screen_cx);
+  screen_y = screen_coordinate(view.screen_cy - static_cast<double>(size) * r.b);
+}
+
+bool project_perspective(const ViewState& view, const PerspectiveView& pv, float size, float x,
+                         float y, float z, int16_t& screen_x, int16_t& screen_y) {
+  const TurnedPoint turned = turn_point(view, x, y, z);
+  const float r[3] = {turned.h, turned.a, turned.b};
+
+  // u = 1 / (1 - (Q.R + d) / (Q.E + d)). The ratio is 1 at the eye's distance
+  // from the plane, so a denominator of 0 or less (or NaN, before the set-up)
+  // means the point is at or behind the eye.
+  const double denominator =
+      1.0 - (dot3(pv.plane_normal, r) + pv.plane_offset) / (dot3(pv.plane_normal, pv.eye) + pv.plane_offset);
+  if (!(denominator > 0.0)) return false;
+  const float u = to_float32(1.0 / denominator);
+  if (!std::isfinite(u)) return false;
+
+  float from_plane[3];  // X - P, X being where the ray from the eye meets the plane
+  for (int k = 0; k < 3; ++k) {
+    const float meet = to_float32((static_cast<double>(r[k]) - pv.eye[k]) * u + pv.eye[k]);
+    from_plane[k] = to_float32(static_cast<double>(meet) - pv.plane_point[k]);
+  }
+  const float s = to_float32(dot3(from_plane, pv.screen_right));
+  const float t = to_float32(dot3(from_plane, pv.screen_up));
+  if (!std::isfinite(s) || !std::isfinite(t)) return false;
+
+  screen_x = screen_coordinate(static_cast<double>(size) * s + view.screen_cx);
+  screen_y = screen_coordinate(view.screen_cy - static_cast<double>(size) * t);
+  return true;
+}
+
+void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
+                float size, int16_t method, int16_t mode) {
+  const float pixels_per_unit = usable_size(size);
+  const bool use_perspective = method != 0;
+
+  bool have_previous = false;
+  bool previous_visible = false;
+  int16_t previous_x = 0, previous_y = 0;
+  for (int i = 1; i <= scene.path_count; ++i) {
+    const PathStep& step = scene.path[i];
+    // The loader refuses such steps; a scene built otherwise must not make
+    // us read outside the point table either.
+    if (step.point < 1 || step.point > scene.point_count) continue;
+    const ScenePoint& p = scene.points[step.point];
+
+    int16_t x = 0, y = 0;
+    bool visible = true;
+    if (use_perspective) {
+      visible = project_perspective(view, perspective, pixels_per_unit, p.x, p.y, p.z, x, y);
+    } else {
+      project_parallel(view, pixels_per_unit, p.x, p.y, p.z, x, y);
+    }
+
+    if (step.color != 0) {
+      if (!have_previous) {  // a path that starts drawing starts at this point
+        previous_x = x;
+        previous_y = y;
+        previous_visible = visible;
+      }
+      if (visible && previous_visible) {
+        setcolor(mode != 0 ? step.color : 0);
+        line(previous_x, previous_y, x, y);
+      }
+    }
+    previous_x = x;
+    previous_y = y;
+    previous_visible = visible;
+    have_previous = true;
+  }
+}

@@ -1,0 +1,55 @@
+// Turning the normalised scene and projecting it onto the screen.
+#pragma once
+
+#include <cstdint>
+
+#include "viewer/scene_file.h"
+
+/// The turn of the figure and the screen centre. The angles (radians) are
+/// never reduced; the sines and cosines are the only form in which they reach
+/// the projection and are recomputed once a frame.
+struct ViewState {
+  float theta_angle = 0.0f;
+  float phi_angle = 0.0f;
+  float sigma_angle = 0.0f;
+  float sin_theta = 0.0f, cos_theta = 1.0f;
+  float sin_phi = 0.0f, cos_phi = 1.0f;
+  float sin_sigma = 0.0f, cos_sigma = 1.0f;
+  float screen_cx = 0.0f;  ///< getmaxx() / 2 in integer division (319 on 640 x 480)
+  float screen_cy = 0.0f;  ///< getmaxy() / 2 in integer division (239 on 640 x 480)
+};
+
+/// The perspective set-up: eye, view plane and the plane's screen axes.
+/// All 0 until setup_perspective() fills it.
+struct PerspectiveView {
+  float eye[3] = {0, 0, 0};           ///< the eye point E
+  float plane_point[3] = {0, 0, 0};   ///< a point P of the view plane
+  float plane_normal[3] = {0, 0, 0};  ///< Q: the plane is Q.X + d = 0
+  float plane_offset = 0;             ///< d
+  float screen_right[3] = {0, 0, 0};  ///< V: maps to screen x
+  float screen_up[3] = {0, 0, 0};     ///< U: maps to screen y, upward
+};
+
+/// Fills `view` for the viewer's fixed eye: looking from (10, 0, 0) at the
+/// plane through the origin, screen up along z and right along y.
+void setup_perspective(PerspectiveView& view);
+
+/// Screen position of (x, y, z) in the parallel projection: the turned point's
+/// horizontal and vertical positions times `size` (pixels per unit) about the
+/// screen centre, truncated toward zero and clamped to 16 bits.
+void project_parallel(const ViewState& view, float size, float x, float y, float z,
+                      int16_t& screen_x, int16_t& screen_y);
+
+/// Screen position of (x, y, z) in the perspective projection (needs
+/// setup_perspective). False, with the outputs untouched, when the turned
+/// point lies at or behind the eye, or its image is not a finite number.
+bool project_perspective(const ViewState& view, const PerspectiveView& perspective, float size,
+                         float x, float y, float z, int16_t& screen_x, int16_t& screen_y);
+
+/// Walks the path and draws it through setcolor()/line(): mode not 0 in the
+/// steps' colours, mode 0 in colour 0 (which erases what the same call with
+/// mode 1 drew). `method` 0 projects in parallel, otherwise in perspective.
+/// A coloured first step draws from its own point; a line with an end at or
+/// behind the eye is left out.
+void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
+                float size, int16_t method, int16_t mode);
