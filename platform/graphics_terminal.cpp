@@ -1,0 +1,692 @@
+// The terminal driver: braille cells in ANSI colours, raw keyboard.
+#include "platform/graphics_terminal.h"
+
+#include <errno.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/ioctl.h>
+#include <termios.h>
+#include <time.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <cstring>
+
+namespace platform {
+namespace terminal {
+
+// ---- Layout ---------------------------------------------------------------
+
+namespace {
+constexpr int kMaxCols = kScreenWidth / 2;   // 2 dots a cell across
+constexpr int kMaxRows = kScreenHeight / 4;  // 4 dots a cell down
+}  // namespace
+
+Layout fit_layout(int term_cols, int term_rows) {
+  if (term_cols <= 0 || term_rows <= 0) {
+    term_cols = 80;
+    term_rows = 24;
+  }
+  Layout l;
+  l.term_cols = term_cols;
+  l.term_rows = term_rows;
+  // A dot is half a cell wide and a quarter of a cell high, so about square
+  // on a cell twice as tall as wide. 4:3 dots: 2*cols / (4*rows) = 4/3, so
+  // cols = 8/3 rows.
+  int rows = std::min({term_rows, kMaxRows, term_cols * 3 / 8});
+  if (rows < 1) return l;  // too small for any picture
+  int cols = std::min({term_cols, kMaxCols, (rows * 8 + 1) / 3});
+  l.cols = cols;
+  l.rows = rows;
+  l.origin_col = (term_cols - cols) / 2;
+  l.origin_row = (term_rows - rows) / 2;
+  return l;
+}
+
+// ---- Encoding ---------------------------------------------------------------
+
+namespace {
+// Bit of a braille dot by its column (0, 1) and row (0..3) within the cell.
+constexpr uint8_t kDotBit[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
+}  // namespace
+
+CellGrid encode(const Framebuffer& fb, int cols, int rows) {
+  if (cols <= 0 || rows <= 0) return CellGrid();
+  cols = std::min(cols, kMaxCols);
+  rows = std::min(rows, kMaxRows);
+  CellGrid grid(cols, rows);
+  const int dot_w = 2 * cols, dot_h = 4 * rows;
+
+  // Which cell column and dot bit column each pixel column falls in: pixel x
+  // belongs to the dot dx with dx*640/dot_w <= x < (dx+1)*640/dot_w.
+  int cell_of_x[kScreenWidth];
+  uint8_t sub_of_x[kScreenWidth];
+  for (int dx = 0; dx < dot_w; ++dx) {
+    const int x0 = dx * kScreenWidth / dot_w, x1 = (dx + 1) * kScreenWidth / dot_w;
+    for (int x = x0; x < x1; ++x) {
+      cell_of_x[x] = dx / 2;
+      sub_of_x[x] = static_cast<uint8_t>(dx % 2);
+    }
+  }
+
+  // Lit pixels per cell and colour, to pick each cell's colour.
+  std::vector<uint32_t> counts(static_cast<size_t>(cols) * rows * 16, 0);
+  const uint8_t* pixels = fb.data();
+  for (int dy = 0; dy < dot_h; ++dy) {
+    const int y0 = dy * kScreenHeight / dot_h, y1 = (dy + 1) * kScreenHeight / dot_h;
+    const int cell_row = dy / 4, sub_y = dy % 4;
+    Cell* row_cells = &grid.cells[static_cast<size_t>(cell_row) * cols];
+    uint32_t* row_counts = &counts[static_cast<size_t>(cell_row) * cols * 16];
+    for (int y = y0; y < y1; ++y) {
+      const uint8_t* line = pixels + static_cast<size_t>(y) * kScreenWidth;
+      for (int x = 0; x < kScreenWidth; x += 8) {
+        // A wire-frame leaves most of the screen black: skip eight pixels
+        // at a time while they are all 0.
+        uint64_t eight;
+        std::memcpy(&eight, line + x, sizeof eight);
+        if (eight == 0) continue;
+        for (int i = x; i < x + 8; ++i) {
+          const uint8_t p = line[i] & 15;
+          if (p == 0) continue;
+          const int c = cell_of_x[i];
+          row_cells[c].dots |= kDotBit[sub_of_x[i]][sub_y];
+          ++row_counts[c * 16 + p];
+        }
+      }
+    }
+  }
+
+  for (size_t i = 0; i < grid.cells.size(); ++i) {
+    Cell& cell = grid.cells[i];
+    if (cell.dots == 0) continue;
+    const uint32_t* n = &counts[i * 16];
+    uint8_t best = 1;
+    for (uint8_t c = 2; c < 16; ++c) {
+      if (n[c] > n[best]) best = c;
+    }
+    cell.color = best;
+  }
+  return grid;
+}
+
+int ansi_foreground(uint8_t color) {
+  // The EGA order is blue, green, cyan, red, magenta, brown, grey; ANSI's is
+  // red, green, yellow, blue, magenta, cyan, white. 8..15 are the bright
+  // ones (90..97).
+  static const int kSgr[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
+  return kSgr[color & 15];
+}
+
+// ---- Repaint bytes ------------------------------------------------------------
+
+namespace {
+
+void append_number(std::string& out, int n) {
+  char buf[12];
+  int len = 0;
+  do {
+    buf[len++] = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n > 0);
+  while (len > 0) out.push_back(buf[--len]);
+}
+
+void append_glyph(std::string& out, uint8_t dots) {
+  if (dots == 0) {
+    out.push_back(' ');
+    return;
+  }
+  // U+2800 + dots in UTF-8: E2, A0 + (dots >> 6), 80 + (dots & 63).
+  out.push_back(static_cast<char>(0xE2));
+  out.push_back(static_cast<char>(0xA0 | (dots >> 6)));
+  out.push_back(static_cast<char>(0x80 | (dots & 0x3F)));
+}
+
+}  // namespace
+
+std::string repaint_bytes(const CellGrid& before, const CellGrid& after, const Layout& layout) {
+  std::string out;
+  if (before.cols != after.cols || before.rows != after.rows) return out;
+  int cursor_row = -1, cursor_col = -1;  // unknown
+  int color = -1;                        // unknown
+  for (int r = 0; r < after.rows; ++r) {
+    for (int c = 0; c < after.cols; ++c) {
+      const Cell& cell = after.at(c, r);
+      if (cell == before.at(c, r)) continue;
+      const int row = layout.origin_row + r, col = layout.origin_col + c;
+      if (row != cursor_row || col != cursor_col) {
+        out += "\x1b[";
+        if (row == cursor_row && col > cursor_col) {
+          if (col - cursor_col > 1) append_number(out, col - cursor_col);
+          out.push_back('C');
+        } else {
+          append_number(out, row + 1);
+          out.push_back(';');
+          append_number(out, col + 1);
+          out.push_back('H');
+        }
+      }
+      if (cell.dots != 0 && cell.color != color) {
+        out += "\x1b[";
+        append_number(out, ansi_foreground(cell.color));
+        out.push_back('m');
+        color = cell.color;
+      }
+      append_glyph(out, cell.dots);
+      cursor_row = row;
+      cursor_col = col + 1;
+    }
+  }
+  return out;
+}
+
+std::string full_paint_bytes(const CellGrid& grid, const Layout& layout) {
+  std::string out = "\x1b[0;40m\x1b[2J";
+  out += repaint_bytes(CellGrid(grid.cols, grid.rows), grid, layout);
+  return out;
+}
+
+// ---- Keys -----------------------------------------------------------------------
+
+namespace {
+
+constexpr int kEsc = 27;
+
+// DOS scan codes of the letters A..Z, for Alt+letter.
+constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
+                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
+
+// Code page 437's characters 128..165 (accented letters and a few
+// currency signs) as Unicode code points.
+constexpr uint16_t kCp437High[] = {
+    0xC7, 0xFC, 0xE9, 0xE2, 0xE4, 0xE0, 0xE5, 0xE7, 0xEA, 0xEB, 0xE8, 0xEF, 0xEE,
+    0xEC, 0xC4, 0xC5, 0xC9, 0xE6, 0xC6, 0xF4, 0xF6, 0xF2, 0xFB, 0xF9, 0xFF, 0xD6,
+    0xDC, 0xA2, 0xA3, 0xA5, 0x20A7, 0x192, 0xE1, 0xED, 0xF3, 0xFA, 0xF1, 0xD1};
+
+int cp437_of(uint32_t code_point) {
+  for (size_t i = 0; i < sizeof kCp437High / sizeof kCp437High[0]; ++i) {
+    if (kCp437High[i] == code_point) return static_cast<int>(128 + i);
+  }
+  return '?';
+}
+
+// The scan code of a key named by a CSI or SS3 final letter, or 0.
+int scan_of_final(char f) {
+  switch (f) {
+    case 'A': return 72;  // Up
+    case 'B': return 80;  // Down
+    case 'C': return 77;  // Right
+    case 'D': return 75;  // Left
+    case 'H': return 71;  // Home
+    case 'F': return 79;  // End
+    case 'P': return 59;  // F1
+    case 'Q': return 60;  // F2
+    case 'R': return 61;  // F3
+    case 'S': return 62;  // F4
+    case 'Z': return 15;  // Shift-Tab
+    default: return 0;
+  }
+}
+
+// The scan code of "ESC [ n ~", or 0.
+int scan_of_tilde(int n) {
+  switch (n) {
+    case 1: case 7: return 71;  // Home
+    case 2: return 82;          // Ins
+    case 3: return 83;          // Del
+    case 4: case 8: return 79;  // End
+    case 5: return 73;          // PgUp
+    case 6: return 81;          // PgDn
+    case 11: case 12: case 13: case 14: case 15: return 59 + (n - 11);  // F1..F5
+    case 17: case 18: case 19: case 20: case 21: return 64 + (n - 17);  // F6..F10
+    case 23: return 133;  // F11
+    case 24: return 134;  // F12
+    default: return 0;
+  }
+}
+
+}  // namespace
+
+void KeyDecoder::feed(const char* bytes, size_t n) {
+  partial_.append(bytes, n);
+  decode();
+}
+
+void KeyDecoder::timeout() {
+  size_t start = 0;
+  while (start < partial_.size()) start += decode_one(start, true);
+  partial_.clear();
+}
+
+int KeyDecoder::next() {
+  const int c = codes_.front();
+  codes_.pop_front();
+  return c;
+}
+
+void KeyDecoder::decode() {
+  size_t start = 0;
+  while (start < partial_.size()) {
+    const size_t used = decode_one(start, false);
+    if (used == 0) break;
+    start += used;
+  }
+  partial_.erase(0, start);
+}
+
+size_t KeyDecoder::decode_one(size_t start, bool final) {
+  const size_t avail = partial_.size() - start;
+  const auto byte = [&](size_t i) { return static_cast<uint8_t>(partial_[start + i]); };
+  const auto extended = [&](int scan) {
+    codes_.push_back(0);
+    codes_.push_back(scan);
+  };
+  const uint8_t b = byte(0);
+
+  if (b != kEsc) {
+    if (b < 0x80) {
+      if (b == 3) {
+        codes_.push_back(kEsc);  // Ctrl-C ends the run, as ESC does
+      } else if (b == 127) {
+        codes_.push_back(8);  // Backspace
+      } else {
+        codes_.push_back(b);
+      }
+      return 1;
+    }
+    // One UTF-8 character, one key.
+    size_t len = b >= 0xF0 && b <= 0xF4 ? 4 : b >= 0xE0 ? 3 : b >= 0xC2 && b < 0xE0 ? 2 : 0;
+    if (len == 0 || b > 0xF4) {
+      codes_.push_back('?');
+      return 1;
+    }
+    uint32_t cp = b & (len == 2 ? 0x1F : len == 3 ? 0x0F : 0x07);
+    for (size_t i = 1; i < len; ++i) {
+      if (i >= avail) {
+        if (!final) return 0;
+        codes_.push_back('?');
+        return avail;
+      }
+      if ((byte(i) & 0xC0) != 0x80) {
+        codes_.push_back('?');
+        return i;
+      }
+      cp = (cp << 6) | (byte(i) & 0x3F);
+    }
+    codes_.push_back(cp437_of(cp));
+    return len;
+  }
+
+  // ESC: alone, Alt+key, or the start of a sequence.
+  if (avail < 2) {
+    if (!final) return 0;
+    codes_.push_back(kEsc);
+    return 1;
+  }
+  const uint8_t second = byte(1);
+  if (second == '[' || second == 'O') {
+    size_t i = 2;
+    if (second == '[' && avail > 2 && byte(2) == '[') {
+      // The Linux console's F1..F5: ESC [ [ A..E.
+      if (avail < 4) {
+        if (!final) return 0;
+        return avail;  // unfinished: dropped
+      }
+      const uint8_t f = byte(3);
+      if (f >= 'A' && f <= 'E') extended(59 + (f - 'A'));
+      return 4;
+    }
+    // Parameters (digits and ';'), then one final byte 0x40..0x7E.
+    int first_param = -1;
+    while (i < avail && byte(i) >= 0x20 && byte(i) <= 0x3F) {
+      const uint8_t p = byte(i);
+      if (p >= '0' && p <= '9') {
+        if (first_param < 0) first_param = 0;
+        if (first_param < 10000) first_param = first_param * 10 + (p - '0');
+      } else if (first_param < 0) {
+        first_param = 0;
+      } else if (p == ';') {
+        // Later parameters (modifiers) do not change the key.
+        while (i + 1 < avail && byte(i + 1) >= 0x20 && byte(i + 1) <= 0x3F) ++i;
+      }
+      ++i;
+    }
+    if (i >= avail) {
+      if (!final) return 0;
+      if (avail == 2) {
+        // ESC [ or ESC O and nothing more: Alt+[ or Alt+O.
+        extended(second == '[' ? 26 : kLetterScan['O' - 'A']);
+        return 2;
+      }
+      return avail;  // an unfinished sequence is dropped
+    }
+    const uint8_t f = byte(i);
+    if (f < 0x40 || f > 0x7E) return i;  // malformed: dropped up to the odd byte
+    const int scan = f == '~' ? scan_of_tilde(first_param) : scan_of_final(static_cast<char>(f));
+    if (scan != 0) extended(scan);
+    return i + 1;
+  }
+  if ((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z')) {
+    extended(kLetterScan[(second | 0x20) - 'a']);
+    return 2;
+  }
+  if (second >= '0' && second <= '9') {
+    extended(second == '0' ? 129 : 120 + (second - '1'));
+    return 2;
+  }
+  codes_.push_back(kEsc);  // ESC then some other key: both on their own
+  return 1;
+}
+
+std::vector<int> decode_keys(const std::string& bytes) {
+  KeyDecoder d;
+  d.feed(bytes.data(), bytes.size());
+  d.timeout();
+  std::vector<int> codes;
+  while (d.has_key()) codes.push_back(d.next());
+  return codes;
+}
+
+}  // namespace terminal
+
+// ---- The driver -------------------------------------------------------------------
+
+namespace {
+
+using terminal::CellGrid;
+using terminal::Layout;
+
+constexpr int kIn = STDIN_FILENO;
+constexpr int kOut = STDOUT_FILENO;
+
+// How long an ESC waits for the rest of a sequence before it counts as the
+// ESC key. Sequences from a key arrive together even over a slow link;
+// 40 ms is well below what a person notices.
+constexpr int64_t kEscTimeoutMs = 40;
+
+// The alternate screen with the cursor hidden (the first picture clears it).
+const char kEnter[] = "\x1b[?1049h\x1b[?25l";
+// Back: colours reset, cursor shown, the main screen as it was.
+const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+
+// What the signal handlers need, kept where they can reach it. Only one
+// terminal session exists at a time.
+struct termios g_saved;                   // the settings found at start
+struct termios g_raw;                     // the settings used while running
+volatile sig_atomic_t g_session = 0;      // between start() and stop()
+volatile sig_atomic_t g_raw_on = 0;       // raw mode and alternate screen on
+volatile sig_atomic_t g_resized = 0;      // SIGWINCH seen
+volatile sig_atomic_t g_repaint = 0;      // screen content unknown
+
+const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
+                             SIGBUS, SIGFPE,  SIGILL, SIGABRT};
+constexpr size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
+struct sigaction g_old_fatal[kFatalCount];
+struct sigaction g_old_winch, g_old_tstp, g_old_cont;
+
+void write_all_raw(const char* data, size_t n) {
+  while (n > 0) {
+    const ssize_t w = write(kOut, data, n);
+    if (w < 0) {
+      if (errno == EINTR) continue;
+      if (errno == EAGAIN) {
+        struct pollfd p = {kOut, POLLOUT, 0};
+        poll(&p, 1, 100);
+        continue;
+      }
+      return;  // the terminal is gone; nothing more to do
+    }
+    data += w;
+    n -= static_cast<size_t>(w);
+  }
+}
+
+// Async-signal-safe: write() and tcsetattr() only.
+void leave_raw() {
+  if (!g_raw_on) return;
+  g_raw_on = 0;
+  write_all_raw(kLeave, sizeof kLeave - 1);
+  tcsetattr(kIn, TCSADRAIN, &g_saved);
+}
+
+void enter_raw() {
+  if (g_raw_on) return;
+  tcsetattr(kIn, TCSADRAIN, &g_raw);
+  write_all_raw(kEnter, sizeof kEnter - 1);
+  g_raw_on = 1;
+  g_repaint = 1;
+}
+
+void on_fatal(int sig) {
+  const int saved_errno = errno;
+  leave_raw();
+  // Die of the same signal, as without us: default action, then re-raised
+  // (it is delivered once this handler returns, or at once for a fault that
+  // happens again).
+  struct sigaction dfl;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(sig, &dfl, nullptr);
+  raise(sig);
+  errno = saved_errno;
+}
+
+void on_winch(int) { g_resized = 1; }
+
+void on_tstp(int) {
+  const int saved_errno = errno;
+  leave_raw();
+  // Stop as without us; SIGCONT brings the session back.
+  struct sigaction dfl, ours;
+  std::memset(&dfl, 0, sizeof dfl);
+  dfl.sa_handler = SIG_DFL;
+  sigemptyset(&dfl.sa_mask);
+  sigaction(SIGTSTP, &dfl, &ours);
+  sigset_t tstp;
+  sigemptyset(&tstp);
+  sigaddset(&tstp, SIGTSTP);
+  sigprocmask(SIG_UNBLOCK, &tstp, nullptr);
+  raise(SIGTSTP);
+  sigaction(SIGTSTP, &ours, nullptr);
+  if (g_session) enter_raw();
+  errno = saved_errno;
+}
+
+void on_cont(int) {
+  const int saved_errno = errno;
+  // The shell may have set its own terminal modes while we were stopped.
+  if (g_session) {
+    g_raw_on = 0;
+    enter_raw();
+  }
+  errno = saved_errno;
+}
+
+void at_exit_guard() {
+  if (g_session) {
+    leave_raw();
+    g_session = 0;
+  }
+}
+
+void install(int sig, void (*handler)(int), struct sigaction* old) {
+  struct sigaction sa;
+  std::memset(&sa, 0, sizeof sa);
+  sa.sa_handler = handler;
+  sigemptyset(&sa.sa_mask);
+  sa.sa_flags = 0;  // no SA_RESTART: a resize wakes a waiting poll()
+  sigaction(sig, &sa, old);
+}
+
+int64_t now_ms() {
+  struct timespec ts;
+  clock_gettime(CLOCK_MONOTONIC, &ts);
+  return static_cast<int64_t>(ts.tv_sec) * 1000 + ts.tv_nsec / 1000000;
+}
+
+Layout current_layout() {
+  struct winsize ws;
+  std::memset(&ws, 0, sizeof ws);
+  if (ioctl(kOut, TIOCGWINSZ, &ws) != 0) return terminal::fit_layout(0, 0);
+  return terminal::fit_layout(ws.ws_col, ws.ws_row);
+}
+
+class TerminalDriver : public Driver {
+ public:
+  ~TerminalDriver() override { stop(); }
+
+  bool start() override {
+    if (g_session) return false;  // one terminal session at a time
+    if (!isatty(kIn) || !isatty(kOut)) return false;
+    const char* term = std::getenv("TERM");
+    if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
+    if (tcgetattr(kIn, &g_saved) != 0) return false;
+
+    g_raw = g_saved;
+    // No echo, no line editing, no signals from keys (Ctrl-C, Ctrl-Z and
+    // Ctrl-\ arrive as bytes), no flow control (Ctrl-Q and Ctrl-S arrive
+    // too), Enter as CR, 8-bit bytes.
+    g_raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+    g_raw.c_iflag &= ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT |
+                                            INPCK | PARMRK);
+    g_raw.c_cflag |= CS8;
+    g_raw.c_cc[VMIN] = 1;
+    g_raw.c_cc[VTIME] = 0;
+
+    static bool guard_registered = false;
+    if (!guard_registered) {
+      std::atexit(at_exit_guard);
+      guard_registered = true;
+    }
+    for (size_t i = 0; i < kFatalCount; ++i) install(kFatalSignals[i], on_fatal, &g_old_fatal[i]);
+    install(SIGWINCH, on_winch, &g_old_winch);
+    install(SIGTSTP, on_tstp, &g_old_tstp);
+    install(SIGCONT, on_cont, &g_old_cont);
+
+    g_session = 1;
+    g_resized = 0;
+    enter_raw();
+    layout_ = current_layout();
+    shown_valid_ = false;
+    last_ = nullptr;
+    eof_ = false;
+    active_ = true;
+    return true;
+  }
+
+  void stop() override {
+    if (!active_) return;
+    active_ = false;
+    leave_raw();
+    g_session = 0;
+    for (size_t i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
+    sigaction(SIGWINCH, &g_old_winch, nullptr);
+    sigaction(SIGTSTP, &g_old_tstp, nullptr);
+    sigaction(SIGCONT, &g_old_cont, nullptr);
+  }
+
+  bool key_waiting() override {
+    // Reads what has arrived, never shows (the figure is erased now).
+    collect(now_ms(), false, false);
+    return eof_ || keys_.has_key();
+  }
+
+  int read_key(const Framebuffer& screen) override {
+    if (!keys_.has_key() && !eof_) {
+      last_ = &screen;
+      show(screen);
+      collect(-1, true, false);
+    }
+    if (keys_.has_key()) return keys_.next();
+    return 27;  // the terminal is gone: end the run as ESC does
+  }
+
+  void pause(uint16_t ms, const Framebuffer& screen) override {
+    last_ = &screen;
+    show(screen);
+    collect(now_ms() + ms, true, true);
+  }
+
+ private:
+  // Encodes `screen` and sends what changed since the last picture, in one
+  // write; all of it after a resize or when the screen content is unknown.
+  void show(const Framebuffer& screen) {
+    bool full = !shown_valid_ || g_repaint;
+    if (g_resized) {
+      g_resized = 0;
+      const Layout l = current_layout();
+      if (l != layout_) full = true;
+      layout_ = l;
+    }
+    g_repaint = 0;
+    CellGrid grid = terminal::encode(screen, layout_.cols, layout_.rows);
+    const std::string bytes = full ? terminal::full_paint_bytes(grid, layout_)
+                                   : terminal::repaint_bytes(shown_, grid, layout_);
+    if (!bytes.empty()) write_all_raw(bytes.data(), bytes.size());
+    shown_ = std::move(grid);
+    shown_valid_ = true;
+  }
+
+  // Reads key bytes until `deadline` (monotonic ms; -1: until a key comes).
+  // An ESC that arrived last is given its time to become a sequence, also
+  // past the deadline. With `quit_only`, only a key that ends the run (ESC,
+  // or an extended key) ends the wait before the deadline. With
+  // `may_show`, a resized or disturbed terminal is repainted at once.
+  void collect(int64_t deadline, bool may_show, bool quit_only) {
+    for (;;) {
+      if (may_show && last_ != nullptr && (g_resized || g_repaint)) show(*last_);
+      if (eof_) return;
+      if (keys_.has_key() && (!quit_only || keys_.peek() == 27 || keys_.peek() == 0)) return;
+      int64_t now = now_ms();
+      int64_t until = deadline;
+      if (keys_.pending()) {
+        const int64_t esc_end = last_byte_ms_ + kEscTimeoutMs;
+        if (now >= esc_end) {
+          keys_.timeout();
+          continue;
+        }
+        if (until < 0 || until > esc_end || now >= until) until = esc_end;
+      } else if (deadline >= 0 && now >= deadline) {
+        return;
+      }
+      struct pollfd p = {kIn, POLLIN, 0};
+      const int timeout = until < 0 ? -1 : static_cast<int>(std::min<int64_t>(until - now, 60000));
+      const int r = poll(&p, 1, timeout);
+      if (r < 0) {
+        if (errno == EINTR) continue;
+        eof_ = true;
+        return;
+      }
+      if (r == 0) continue;
+      if (p.revents & (POLLIN | POLLHUP | POLLERR)) {
+        char buf[256];
+        const ssize_t n = read(kIn, buf, sizeof buf);
+        if (n > 0) {
+          last_byte_ms_ = now_ms();
+          keys_.feed(buf, static_cast<size_t>(n));
+        } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
+          eof_ = true;  // hung up: the run ends as with ESC
+        }
+      } else if (p.revents & POLLNVAL) {
+        eof_ = true;
+      }
+    }
+  }
+
+  bool active_ = false;
+  Layout layout_;
+  CellGrid shown_;
+  bool shown_valid_ = false;
+  const Framebuffer* last_ = nullptr;  // the picture to repaint while waiting
+  terminal::KeyDecoder keys_;
+  int64_t last_byte_ms_ = 0;
+  bool eof_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> make_terminal_driver() { return std::make_unique<TerminalDriver>(); }
+
+}  // namespace platform
