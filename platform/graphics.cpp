@@ -5,6 +5,7 @@
 
 #include "platform/drivers.h"
 #include "platform/graphics.h"
+#include "platform/graphics_terminal.h"
 
 struct BgiDriverImage {
   const char* name;
@@ -29,11 +30,11 @@ uint8_t current_color = 15;
 
 using DriverFactory = std::unique_ptr<Driver> (*)();
 
-// The drivers detection tries, best first. The terminal driver goes after
-// the window driver once it exists:
-//   make_window_driver, make_terminal_driver,
+// The drivers detection tries, best first: a window when a display can be
+// opened, else the terminal when standard input and output are one.
 const DriverFactory kDetectionOrder[] = {
     make_window_driver,
+    make_terminal_driver,
 };
 
 uint32_t random_state = 1;
