@@ -1,8 +1,266 @@
-// The window driver, on SDL2.
+// The window driver, on SDL2: the framebuffer shown in a window at the
+// largest whole-number scale that fits the desktop, keys from the window.
+//
+// The picture is converted from colour indices to RGB and shown only at a
+// pause and while the program waits for a key, so that the window never
+// shows a half-erased frame. Closing the window ends a pause at once and
+// queues ESC, so the run ends as ESC would end it.
 #include "platform/drivers.h"
+
+#ifdef WEFT_HAVE_SDL2
+
+#include <SDL.h>
+
+#include <cstring>
+#include <deque>
+
+#include "platform/keys.h"
+
+namespace platform {
+namespace {
+
+// The DOS codes of a key press in the window; 0 codes for keys that give none.
+int codes_of(const SDL_Keysym& ks, int codes[2]) {
+  KeyPress k;
+  const Uint16 mod = ks.mod;
+  k.shift = (mod & KMOD_SHIFT) != 0;
+  k.ctrl = (mod & KMOD_CTRL) != 0;
+  k.alt = (mod & KMOD_ALT) != 0;
+  k.caps_lock = (mod & KMOD_CAPS) != 0;
+  const bool num_lock = (mod & KMOD_NUM) != 0;
+  switch (ks.sym) {
+    case SDLK_ESCAPE: k.named = NamedKey::kEscape; break;
+    case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_RETURN2: k.named = NamedKey::kEnter; break;
+    case SDLK_BACKSPACE: k.named = NamedKey::kBackspace; break;
+    case SDLK_TAB: k.named = NamedKey::kTab; break;
+    case SDLK_F1: k.named = NamedKey::kF1; break;
+    case SDLK_F2: k.named = NamedKey::kF2; break;
+    case SDLK_F3: k.named = NamedKey::kF3; break;
+    case SDLK_F4: k.named = NamedKey::kF4; break;
+    case SDLK_F5: k.named = NamedKey::kF5; break;
+    case SDLK_F6: k.named = NamedKey::kF6; break;
+    case SDLK_F7: k.named = NamedKey::kF7; break;
+    case SDLK_F8: k.named = NamedKey::kF8; break;
+    case SDLK_F9: k.named = NamedKey::kF9; break;
+    case SDLK_F10: k.named = NamedKey::kF10; break;
+    case SDLK_F11: k.named = NamedKey::kF11; break;
+    case SDLK_F12: k.named = NamedKey::kF12; break;
+    case SDLK_HOME: k.named = NamedKey::kHome; break;
+    case SDLK_UP: k.named = NamedKey::kUp; break;
+    case SDLK_PAGEUP: k.named = NamedKey::kPageUp; break;
+    case SDLK_LEFT: k.named = NamedKey::kLeft; break;
+    case SDLK_RIGHT: k.named = NamedKey::kRight; break;
+    case SDLK_END: k.named = NamedKey::kEnd; break;
+    case SDLK_DOWN: k.named = NamedKey::kDown; break;
+    case SDLK_PAGEDOWN: k.named = NamedKey::kPageDown; break;
+    case SDLK_INSERT: k.named = NamedKey::kInsert; break;
+    case SDLK_DELETE: k.named = NamedKey::kDelete; break;
+    // The keypad: digits with Num Lock on, else the keys printed under them.
+    case SDLK_KP_7: num_lock ? void(k.ch = '7') : void(k.named = NamedKey::kHome); break;
+    case SDLK_KP_8: num_lock ? void(k.ch = '8') : void(k.named = NamedKey::kUp); break;
+    case SDLK_KP_9: num_lock ? void(k.ch = '9') : void(k.named = NamedKey::kPageUp); break;
+    case SDLK_KP_4: num_lock ? void(k.ch = '4') : void(k.named = NamedKey::kLeft); break;
+    case SDLK_KP_5: if (num_lock) k.ch = '5'; break;
+    case SDLK_KP_6: num_lock ? void(k.ch = '6') : void(k.named = NamedKey::kRight); break;
+    case SDLK_KP_1: num_lock ? void(k.ch = '1') : void(k.named = NamedKey::kEnd); break;
+    case SDLK_KP_2: num_lock ? void(k.ch = '2') : void(k.named = NamedKey::kDown); break;
+    case SDLK_KP_3: num_lock ? void(k.ch = '3') : void(k.named = NamedKey::kPageDown); break;
+    case SDLK_KP_0: num_lock ? void(k.ch = '0') : void(k.named = NamedKey::kInsert); break;
+    case SDLK_KP_PERIOD: num_lock ? void(k.ch = '.') : void(k.named = NamedKey::kDelete); break;
+    case SDLK_KP_DIVIDE: k.ch = '/'; k.shift = false; break;
+    case SDLK_KP_MULTIPLY: k.ch = '*'; k.shift = false; break;
+    case SDLK_KP_MINUS: k.ch = '-'; k.shift = false; break;
+    case SDLK_KP_PLUS: k.ch = '+'; k.shift = false; break;
+    default:
+      // Printable keys have their character as key code (letters lower case).
+      if (ks.sym >= 32 && ks.sym <= 126) k.ch = static_cast<int>(ks.sym);
+      break;
+  }
+  if (k.named == NamedKey::kNone && k.ch >= '0' && k.ch <= '9' &&
+      ks.sym >= SDLK_KP_1 && ks.sym <= SDLK_KP_PERIOD) {
+    k.shift = false;  // a keypad digit is a digit whatever Shift says
+  }
+  return dos_key_codes(k, codes);
+}
+
+class SdlDriver : public Driver {
+ public:
+  ~SdlDriver() override { stop(); }
+
+  bool start() override {
+    stop();
+    if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
+    // Only a real display will do: never a video driver that shows nothing.
+    const char* video = SDL_GetCurrentVideoDriver();
+    if (video == nullptr || std::strcmp(video, "dummy") == 0 ||
+        std::strcmp(video, "offscreen") == 0) {
+      SDL_Quit();
+      return false;
+    }
+    sdl_on_ = true;
+
+    int scale = 1;
+    SDL_Rect usable;
+    SDL_DisplayMode mode;
+    int dw = 0, dh = 0;
+    if (SDL_GetDisplayUsableBounds(0, &usable) == 0) {
+      dw = usable.w;
+      dh = usable.h;
+    } else if (SDL_GetDesktopDisplayMode(0, &mode) == 0) {
+      dw = mode.w;
+      dh = mode.h;
+    }
+    if (dw / kScreenWidth > 1 && dh / kScreenHeight > 1) {
+      scale = dw / kScreenWidth < dh / kScreenHeight ? dw / kScreenWidth : dh / kScreenHeight;
+    }
+
+    SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    window_ = SDL_CreateWindow("spinvue", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
+                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_SHOWN);
+    if (window_ != nullptr) {
+      renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
+      if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
+    }
+    if (renderer_ != nullptr) {
+      SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
+      SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
+                                   SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+    }
+    if (texture_ == nullptr) {
+      stop();
+      return false;
+    }
+    keys_.clear();
+    closed_ = false;
+    shown_.clear();
+    show(shown_);  // a black window from the start
+    return true;
+  }
+
+  void stop() override {
+    if (texture_ != nullptr) SDL_DestroyTexture(texture_);
+    if (renderer_ != nullptr) SDL_DestroyRenderer(renderer_);
+    if (window_ != nullptr) SDL_DestroyWindow(window_);
+    texture_ = nullptr;
+    renderer_ = nullptr;
+    window_ = nullptr;
+    if (sdl_on_) SDL_Quit();
+    sdl_on_ = false;
+  }
+
+  bool key_waiting() override {
+    pump();
+    return !keys_.empty();
+  }
+
+  int read_key(const Framebuffer& screen) override {
+    pump();
+    if (keys_.empty() && closed_) return 27;  // the window is gone: keep ending
+    if (keys_.empty()) {
+      show(screen);
+      while (keys_.empty()) {
+        SDL_Event e;
+        if (SDL_WaitEvent(&e) == 0) return 27;  // the event queue failed: end the run
+        handle(e);
+      }
+    }
+    const int code = keys_.front();
+    keys_.pop_front();
+    return code;
+  }
+
+  void pause(uint16_t ms, const Framebuffer& screen) override {
+    show(screen);
+    const Uint64 end = SDL_GetTicks64() + ms;
+    pump();
+    while (!closed_) {
+      const Uint64 now = SDL_GetTicks64();
+      if (now >= end) break;
+      SDL_Event e;
+      if (SDL_WaitEventTimeout(&e, static_cast<int>(end - now)) != 0) handle(e);
+    }
+  }
+
+ private:
+  void pump() {
+    SDL_Event e;
+    while (SDL_PollEvent(&e) != 0) handle(e);
+  }
+
+  void handle(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_QUIT:
+        close_requested();
+        break;
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested();
+        if (e.window.event == SDL_WINDOWEVENT_EXPOSED) show(shown_);
+        break;
+      case SDL_RENDER_TARGETS_RESET:
+      case SDL_RENDER_DEVICE_RESET:
+        show(shown_);
+        break;
+      case SDL_KEYDOWN: {
+        if (closed_) break;
+        int codes[2];
+        const int n = codes_of(e.key.keysym, codes);
+        for (int i = 0; i < n; ++i) keys_.push_back(codes[i]);
+        break;
+      }
+      default:
+        break;
+    }
+  }
+
+  // The window is being closed: everything still queued is dropped and ESC
+  // is the next key, so the program ends at its next look at the keyboard.
+  void close_requested() {
+    if (closed_) return;
+    closed_ = true;
+    keys_.clear();
+    keys_.push_back(27);
+  }
+
+  void show(const Framebuffer& screen) {
+    if (&screen != &shown_) shown_ = screen;
+    void* pixels = nullptr;
+    int pitch = 0;
+    if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
+    const uint8_t* src = shown_.data();
+    for (int y = 0; y < kScreenHeight; ++y) {
+      auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
+                                              static_cast<ptrdiff_t>(y) * pitch);
+      for (int x = 0; x < kScreenWidth; ++x) row[x] = 0xFF000000u | kPalette[*src++ & 15];
+    }
+    SDL_UnlockTexture(texture_);
+    SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
+    SDL_RenderClear(renderer_);
+    SDL_RenderCopy(renderer_, texture_, nullptr, nullptr);
+    SDL_RenderPresent(renderer_);
+  }
+
+  bool sdl_on_ = false;
+  SDL_Window* window_ = nullptr;
+  SDL_Renderer* renderer_ = nullptr;
+  SDL_Texture* texture_ = nullptr;
+  std::deque<int> keys_;
+  bool closed_ = false;
+  Framebuffer shown_;  // the picture last shown, for redrawing the window
+};
+
+}  // namespace
+
+std::unique_ptr<Driver> make_window_driver() { return std::make_unique<SdlDriver>(); }
+
+}  // namespace platform
+
+#else  // built without SDL2: no window driver
 
 namespace platform {
 
 std::unique_ptr<Driver> make_window_driver() { return nullptr; }
 
 }  // namespace platform
+
+#endif

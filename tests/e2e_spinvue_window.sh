@@ -1,0 +1,189 @@
+#!/usr/bin/env bash
+# spinvue in a real window (our own Xvfb, no window manager): the keys that
+# freeze and end the run, the picture in the scene's colours, and closing the
+# window during a very long pause.
+#
+#   1. The sample cube: freeze with "f", two shots a moment apart must be
+#      identical, black background, exactly the palette colours of the
+#      path's coloured steps; ESC ends the run with status 0 within 2 s.
+#   2. Ctrl-Q is an ordinary key: it freezes. Alt-Q (an extended key) then
+#      ends the run with status 0.
+#   3. ORVELKA.CFG sets delay=-1, a pause of 65535 ms a frame. The first
+#      frame is shown during that pause; closing the window (the
+#      WM_DELETE_WINDOW message a window manager sends, sent here by a small
+#      X client built from the C source below) ends the run with status 0
+#      within 2 s.
+#
+# Environment (from CTest): SPINVUE, SOURCE_DIR, WORK_DIR (the current
+# directory, empty). Exit 77 (skip) only when Xvfb is missing.
+set -u
+
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb missing"; exit 77; }
+[ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || { echo "FAIL: spinvue not built"; exit 1; }
+for tool in xdotool xwd convert cc; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/deps.sh installs it)"; exit 1; }
+done
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+xvfb_pid=""
+viewer_pid=""
+cleanup() {
+  [ -n "$viewer_pid" ] && kill -KILL "$viewer_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# A small X client that asks a window to close, as a window manager's close
+# button does.
+cat >close_window.c <<'EOF'
+#include <X11/Xlib.h>
+#include <stdlib.h>
+#include <string.h>
+
+int main(int argc, char** argv) {
+  if (argc != 2) return 2;
+  Display* d = XOpenDisplay(NULL);
+  if (d == NULL) return 2;
+  Window w = (Window)strtoul(argv[1], NULL, 0);
+  XEvent e;
+  memset(&e, 0, sizeof e);
+  e.xclient.type = ClientMessage;
+  e.xclient.window = w;
+  e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+  e.xclient.format = 32;
+  e.xclient.data.l[0] = (long)XInternAtom(d, "WM_DELETE_WINDOW", False);
+  e.xclient.data.l[1] = CurrentTime;
+  if (!XSendEvent(d, w, False, NoEventMask, &e)) return 1;
+  XSync(d, False);
+  XCloseDisplay(d);
+  return 0;
+}
+EOF
+cc -o close_window close_window.c -lX11 2>cc.log || fail "cannot build close_window: $(cat cc.log)"
+
+# Our own X server on a free display; Xvfb writes the number it took.
+# 1280x1024 holds the 640x480 screen twice.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
+export DISPLAY=":$(head -n1 display.txt)"
+
+cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
+
+# The standard palette, index -> RRGGBB.
+palette=(000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
+         555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF)
+
+# The RGB colours of the scene's coloured steps, sorted, one a line.
+scene_colours() {
+  tr -d '\r' <"$1" | awk '
+    NR == 1 { n = $1 + 0; next }
+    NR == n + 2 { m = $1 + 0; next }
+    NR > n + 2 && NR <= n + 2 + m && ($2 % 16) != 0 { print ($2 % 16) }' |
+    sort -un | while read -r c; do echo "${palette[$c]}"; done | sort
+}
+
+# "COUNT RRGGBB" for every colour in window shot $1 (an XWD file).
+histogram() {
+  convert "xwd:$1" -depth 8 -format %c histogram:info:- |
+    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | tr a-f A-F
+}
+
+start_viewer() {  # NAME ARGS...: starts spinvue, sets viewer_pid and wid
+  local name=$1
+  shift
+  "$SPINVUE" "$@" >"$name.out" 2>"$name.err" &
+  viewer_pid=$!
+  wid=""
+  for _ in $(seq 100); do
+    wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
+    [ -n "$wid" ] && break
+    kill -0 "$viewer_pid" 2>/dev/null || fail "$name: spinvue ended before showing a window"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "$name: no window"
+  xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
+}
+
+expect_end() {  # NAME: spinvue must end within 2 s with status 0
+  local name=$1 status
+  for _ in $(seq 20); do
+    kill -0 "$viewer_pid" 2>/dev/null || break
+    sleep 0.1
+  done
+  kill -0 "$viewer_pid" 2>/dev/null && fail "$name: still running 2 s later"
+  wait "$viewer_pid"
+  status=$?
+  viewer_pid=""
+  [ "$status" = 0 ] || fail "$name: exit status $status, want 0"
+  [ ! -s "$name.out" ] || fail "$name: wrote to standard output: $(head -c 200 "$name.out")"
+}
+
+# Checks that shot $2 shows the figure of scene $3: the window is the
+# 640x480 screen at a whole scale, mostly black, and every other colour is
+# one of the scene's, each of them present.
+check_picture() {
+  local name=$1 shot=$2 scene=$3
+  local w h
+  read -r w h < <(convert "xwd:$shot" -format '%w %h' info:)
+  (( w % 640 == 0 && h % 480 == 0 && w / 640 == h / 480 && w >= 640 )) ||
+    fail "$name: window is ${w}x${h}, not 640x480 at a whole scale"
+  histogram "$shot" >"$name.hist"
+  local black
+  black=$(awk '$2 == "000000" { print $1 }' "$name.hist")
+  (( ${black:-0} * 10 > w * h * 9 )) || fail "$name: background is not black: $(cat "$name.hist")"
+  awk '$2 != "000000" { print $2 }' "$name.hist" | sort >"$name.colours"
+  scene_colours "$scene" >"$name.want"
+  [ -s "$name.want" ] || fail "$name: the scene has no coloured steps"
+  diff -u "$name.want" "$name.colours" >/dev/null ||
+    fail "$name: colours on screen $(tr '\n' ' ' <"$name.colours")differ from the scene's $(tr '\n' ' ' <"$name.want")"
+  # Each colour covers at least a line's worth of pixels.
+  awk -v min=$(( 40 * w / 640 )) '$2 != "000000" && $1 < min { bad = 1 } END { exit bad }' "$name.hist" ||
+    fail "$name: a colour is barely there: $(cat "$name.hist")"
+}
+
+# frozen NAME: two shots 0.3 s apart are identical; leaves NAME.1.xwd.
+frozen() {
+  local name=$1
+  sleep 0.4
+  xwd -silent -id "$wid" >"$name.1.xwd" || fail "$name: screenshot"
+  sleep 0.3
+  xwd -silent -id "$wid" >"$name.2.xwd" || fail "$name: screenshot"
+  cmp -s "$name.1.xwd" "$name.2.xwd" || fail "$name: the picture still moves after the freezing key"
+}
+
+# 1. Freeze with an ordinary key, look, end with ESC.
+start_viewer freeze cube
+sleep 0.5  # a few frames of animation
+xdotool key f || fail "freeze: cannot send a key"
+frozen freeze
+check_picture freeze freeze.1.xwd cube.qmz
+xdotool key Escape || fail "freeze: cannot send ESC"
+expect_end freeze
+echo "ok: f freezes the cube in its colours, ESC ends with status 0"
+
+# 2. Ctrl-Q freezes (an ordinary key, code 17); Alt-Q ends (extended).
+start_viewer ctrlq cube
+sleep 0.3
+xdotool key ctrl+q || fail "ctrlq: cannot send Ctrl-Q"
+frozen ctrlq
+check_picture ctrlq ctrlq.1.xwd cube.qmz
+kill -0 "$viewer_pid" 2>/dev/null || fail "ctrlq: Ctrl-Q ended the run"
+xdotool key alt+q || fail "ctrlq: cannot send Alt-Q"
+expect_end ctrlq
+echo "ok: Ctrl-Q freezes, Alt-Q ends with status 0"
+
+# 3. Close the window during a pause of 65535 ms.
+printf 'delay=-1\r\n' >ORVELKA.CFG
+start_viewer close cube
+sleep 0.5
+xwd -silent -id "$wid" >close.1.xwd || fail "close: screenshot"
+check_picture close close.1.xwd cube.qmz  # shown during the pause
+./close_window "$wid" || fail "close: cannot send the close request"
+expect_end close
+echo "ok: closing the window during a 65 s pause ends the run with status 0"
+
+echo "PASS"
