@@ -26,9 +26,6 @@ constexpr unsigned char kBoxBottomRight = 188;
 constexpr unsigned char kSquare = 254;
 constexpr int kBoxInnerWidth = 44;
 
-// The code of an expression longer than its 299-character field.
-constexpr int16_t kExpressionTooLong = 12;
-
 void write_usage(platform::Console& console) {
   console.write("\nWEFTGEN - Creates a QMZ file with points of a given parametrized surface");
   console.write("\nPart of the weft tools: show the file with SPINVUE");
@@ -83,7 +80,7 @@ bool ask_expression(platform::Console& console, const char* prompt, char (&expre
   bool too_long = false;
   console.read_line(expression, sizeof expression, &too_long);
   if (too_long) {
-    expr_error = kExpressionTooLong;
+    expr_error = kExprTooLong;  // the line is longer than its 299-character field
   } else if (check_expression(expression) != 0) {
     return true;
   }

@@ -1,0 +1,76 @@
+// Helpers shared by the generator's tests: scratch folders, whole files, and
+// reading a written scene back with the viewer's loader.
+#pragma once
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <cstdint>
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#if __has_include("viewer/scene_file.h")
+#include "viewer/scene_file.h"
+#define WEFT_HAVE_SCENE_LOADER 1
+#endif
+
+namespace weft_test {
+
+/// A fresh folder under the system's temporary folder, removed at the end.
+class ScratchDir {
+ public:
+  ScratchDir() {
+    char pattern[] = "/tmp/weftgen_test_XXXXXX";
+    const char* made = ::mkdtemp(pattern);
+    if (made != nullptr) path_ = made;
+  }
+  ~ScratchDir() {
+    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
+  }
+  const std::string& path() const { return path_; }
+  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
+
+ private:
+  std::string path_;
+};
+
+inline bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+/// Loads `path` with the viewer's loader and checks that the counts and the
+/// whole path come back as written for a grid of `columns` x `rows` points.
+inline void expect_scene_loads(const std::string& path, int columns, int rows, int color1,
+                               int color2) {
+#ifdef WEFT_HAVE_SCENE_LOADER
+  Scene scene;
+  ASSERT_EQ(load_scene(scene, path.c_str()), 1) << path;
+  const int points = columns * rows;
+  ASSERT_EQ(scene.point_count, points);
+  ASSERT_EQ(scene.path_count, 2 * points);
+  int k = 1;
+  for (int i = 1; i <= points; ++i, ++k) {
+    ASSERT_EQ(scene.path[k].point, i);
+    ASSERT_EQ(scene.path[k].color, (i - 1) % columns == 0 ? 0 : color1) << "step " << k;
+  }
+  for (int i = 1; i <= columns; ++i) {
+    for (int j = 0; j < rows; ++j, ++k) {
+      ASSERT_EQ(scene.path[k].point, i + j * columns) << "step " << k;
+      ASSERT_EQ(scene.path[k].color, j == 0 ? 0 : color2) << "step " << k;
+    }
+  }
+  scene.release();
+#else
+  (void)path, (void)columns, (void)rows, (void)color1, (void)color2;
+#endif
+}
+
+}  // namespace weft_test
