@@ -24,9 +24,7 @@ Driver* override_driver = nullptr;        // use_driver(), not owned
 std::unique_ptr<Driver> detected_driver;  // owned while graphics is on
 Driver* active = nullptr;                 // the one in use, or nullptr
 int graph_result = grOk;
-uint8_t current_color = 15;
-// Between an extended key's 0 and its scan code nothing else is read, so
-// the driver delivers both codes itself; nothing is kept here.
+uint8_t current_color = 15;  // the classic library starts in white
 
 using DriverFactory = std::unique_ptr<Driver> (*)();
 

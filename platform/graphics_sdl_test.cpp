@@ -1,3 +1,5 @@
+#include <unistd.h>
+
 #include <cstdlib>
 #include <string>
 
@@ -50,6 +52,8 @@ TEST(WindowDriver, FailsWithoutADisplay) {
 }
 
 TEST(WindowDriver, InitgraphReportsNotDetectedWithoutADisplay) {
+  // The terminal driver comes next in detection; it needs a terminal.
+  if (::isatty(0) && ::isatty(1)) GTEST_SKIP() << "run on a terminal";
   EnvVar display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
   EnvVar video("SDL_VIDEODRIVER", nullptr);
   use_driver(nullptr);
