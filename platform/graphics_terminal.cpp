@@ -145,37 +145,69 @@ void append_glyph(std::string& out, uint8_t dots) {
 
 }  // namespace
 
+namespace {
+
+size_t number_length(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
+
+// Writes cells while keeping track of the colour last set.
+struct CellWriter {
+  std::string& out;
+  int color = -1;  // unknown
+
+  // The bytes `cell` takes when written now.
+  size_t cost(const Cell& cell) const {
+    if (cell.dots == 0) return 1;
+    return 3 + (cell.color == color ? 0 : 3 + number_length(ansi_foreground(cell.color)));
+  }
+  void write(const Cell& cell) {
+    if (cell.dots != 0 && cell.color != color) {
+      out += "\x1b[";
+      append_number(out, ansi_foreground(cell.color));
+      out.push_back('m');
+      color = cell.color;
+    }
+    append_glyph(out, cell.dots);
+  }
+};
+
+}  // namespace
+
 std::string repaint_bytes(const CellGrid& before, const CellGrid& after, const Layout& layout) {
   std::string out;
   if (before.cols != after.cols || before.rows != after.rows) return out;
-  int cursor_row = -1, cursor_col = -1;  // unknown
-  int color = -1;                        // unknown
+  CellWriter writer{out};
   for (int r = 0; r < after.rows; ++r) {
+    int written_to = -1;  // the grid column after the last cell written in this row
     for (int c = 0; c < after.cols; ++c) {
-      const Cell& cell = after.at(c, r);
-      if (cell == before.at(c, r)) continue;
-      const int row = layout.origin_row + r, col = layout.origin_col + c;
-      if (row != cursor_row || col != cursor_col) {
+      if (after.at(c, r) == before.at(c, r)) continue;
+      if (written_to < 0) {
         out += "\x1b[";
-        if (row == cursor_row && col > cursor_col) {
-          if (col - cursor_col > 1) append_number(out, col - cursor_col);
-          out.push_back('C');
+        append_number(out, layout.origin_row + r + 1);
+        out.push_back(';');
+        append_number(out, layout.origin_col + c + 1);
+        out.push_back('H');
+      } else if (written_to < c) {
+        // Unchanged cells in between: write them again when that is no
+        // longer than the move over them. The colour they may set counts.
+        const int gap = c - written_to;
+        const size_t move = gap == 1 ? 3 : 3 + number_length(gap);
+        size_t again = 0;
+        const int saved_color = writer.color;
+        for (int k = written_to; k < c && again <= move; ++k) {
+          again += writer.cost(after.at(k, r));
+          if (after.at(k, r).dots != 0) writer.color = after.at(k, r).color;
+        }
+        writer.color = saved_color;
+        if (again <= move) {
+          for (int k = written_to; k < c; ++k) writer.write(after.at(k, r));
         } else {
-          append_number(out, row + 1);
-          out.push_back(';');
-          append_number(out, col + 1);
-          out.push_back('H');
+          out += "\x1b[";
+          if (gap > 1) append_number(out, gap);
+          out.push_back('C');
         }
       }
-      if (cell.dots != 0 && cell.color != color) {
-        out += "\x1b[";
-        append_number(out, ansi_foreground(cell.color));
-        out.push_back('m');
-        color = cell.color;
-      }
-      append_glyph(out, cell.dots);
-      cursor_row = row;
-      cursor_col = col + 1;
+      writer.write(after.at(c, r));
+      written_to = c + 1;
     }
   }
   return out;

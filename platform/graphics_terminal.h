@@ -82,12 +82,14 @@ int ansi_foreground(uint8_t color);
 /// The bytes that turn `before` into `after` on a terminal where the grid's
 /// top-left cell is at `layout.origin_col`, `layout.origin_row`. Both grids
 /// have the layout's size. Only changed cells are written, row by row, left
-/// to right. Before a changed cell that is not where the cursor stands: a
-/// cursor move to the right within the same row ("ESC [ n C", or "ESC [ C"
-/// for one cell), otherwise "ESC [ row ; col H". Before a cell with dots
-/// whose colour differs from the colour last set in these bytes: "ESC [ n m".
-/// Then the glyph: a blank as one space, dots as the UTF-8 braille
-/// character U+2800 + dots. Nothing when the grids are equal.
+/// to right. Before a changed cell that is not where the cursor stands: in
+/// the same row, the unchanged cells in between written again when that
+/// takes no more bytes than the move, else the move to the right ("ESC [ n
+/// C", or "ESC [ C" for one cell); in another row "ESC [ row ; col H".
+/// Before a cell with dots whose colour differs from the colour last set in
+/// these bytes: "ESC [ n m". Then the glyph: a blank as one space, dots as
+/// the UTF-8 braille character U+2800 + dots. Nothing when the grids are
+/// equal.
 std::string repaint_bytes(const CellGrid& before, const CellGrid& after, const Layout& layout);
 
 /// The bytes that show `grid` on a terminal whose previous content is
