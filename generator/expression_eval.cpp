@@ -175,6 +175,17 @@ double reference_eval(char* text) {
 
 constexpr size_t kSmallText = 1024;
 
+// The characters that matter to the split: the five operators and brackets.
+struct SplitChars {
+  bool table[256] = {};
+  constexpr SplitChars() {
+    const char chars[] = "+-*/^()";
+    for (const char* c = chars; *c != '\0'; ++c) table[static_cast<unsigned char>(*c)] = true;
+  }
+  bool has(char c) const { return table[static_cast<unsigned char>(c)]; }
+};
+constexpr SplitChars kSplitChars;
+
 class Evaluator {
  public:
   Evaluator(char* text, int16_t* partner) : text_(text), partner_(partner) {}
@@ -251,6 +262,7 @@ class Evaluator {
     int depth = 0;
     for (int16_t i = b; i < e; ++i) {
       const char c = text_[i];
+      if (!kSplitChars.has(c)) continue;  // digits and letters, the bulk of a text
       if (depth == 0) {
         switch (c) {
           case '+': return i;  // the first "+" wins over everything
@@ -279,15 +291,19 @@ class Evaluator {
     return first_caret;
   }
 
+  // The entry of the function table whose prefix starts [b, e), or -1.
   int function_at(int16_t b, int16_t e) const {
     const char* t = text_ + b;
     const int n = e - b;
+    // Every prefix starts with a capital from A to T; numbers never do.
+    if (n < 4 || t[0] < 'A' || t[0] > 'T') return -1;
     for (int f = 0; f < 17; ++f) {
+      const char* prefix = kFunctions[f].prefix;
       const int len = kFunctions[f].length;
-      if (n >= len && t[0] == kFunctions[f].prefix[0] &&
-          std::memcmp(t, kFunctions[f].prefix, static_cast<size_t>(len)) == 0) {
-        return f;
-      }
+      if (n < len || t[0] != prefix[0]) continue;
+      int k = 1;
+      while (k < len && t[k] == prefix[k]) ++k;
+      if (k == len) return f;
     }
     return -1;
   }

@@ -1,5 +1,6 @@
 #include "generator/expression_text.h"
 
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 
@@ -11,34 +12,44 @@ namespace {
 
 char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
-// Membership in a character set; the set's own terminator never counts.
-bool in_set(char c, const char* set) {
-  if (c == '\0') return false;
-  for (; *set != '\0'; ++set) {
-    if (*set == c) return true;
+// A set of characters looked up in one step; the terminator is in no set.
+class CharSet {
+ public:
+  explicit CharSet(const char* chars) {
+    for (; *chars != '\0'; ++chars) {
+      const unsigned char c = static_cast<unsigned char>(*chars);
+      bits_[c >> 6] |= uint64_t{1} << (c & 63);
+    }
   }
-  return false;
-}
+  bool has(char ch) const {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    return (bits_[c >> 6] >> (c & 63)) & 1;
+  }
+
+ private:
+  uint64_t bits_[4] = {0, 0, 0, 0};
+};
 
 // One left-to-right pass of str_replace_word over `text` (length tl) as it
 // was at the call. `emit_char` receives each kept character, `emit_word`
 // each place where the replacement goes. Boundaries are read from the
 // original text only, so a replacement is never scanned again.
 template <typename Char, typename Word>
-void scan_words(const char* text, size_t tl, const char* word, size_t wl, const char* delimiters,
+void scan_words(const char* text, size_t tl, const char* word, size_t wl, const char* delimiter_chars,
                 Char emit_char, Word emit_word) {
+  const CharSet delimiters(delimiter_chars);
   size_t p = 0;
   while (p <= tl) {
     // A word stands whole when the characters on both sides of it are
     // delimiters or the ends of the text; the first and the last character
     // of the text are tested like all others.
-    const bool before = p == 0 || in_set(text[p - 1], delimiters);
+    const bool before = p == 0 || delimiters.has(text[p - 1]);
     size_t k = 0;
     if (before) {
       while (k < wl && p + k < tl && upper(text[p + k]) == upper(word[k])) ++k;
     }
     const size_t q = p + k;
-    const bool after = q == tl || in_set(text[q], delimiters);
+    const bool after = q == tl || delimiters.has(text[q]);
     if (after && k == wl) {
       emit_word();
       p += wl;
@@ -151,13 +162,15 @@ std::string& str_replace_word(std::string& text, const char* word, const char* r
   const size_t tl = text.size();
   if (wl == 0 || tl < wl) return text;
   const size_t rl = std::strlen(replacement);
-  std::string work;
-  work.reserve(tl + rl);
+  // The sampler calls this for every grid point: the work text keeps its
+  // room from call to call, and copying it back reuses the text's own.
+  thread_local std::string work;
+  work.clear();
   // text.c_str() is NUL-terminated, so reading text[tl] is in bounds.
   scan_words(
       text.c_str(), tl, word, wl, delimiters, [&](char c) { work.push_back(c); },
       [&] { work.append(replacement, rl); });
-  text.swap(work);
+  text.assign(work);
   return text;
 }
 
