@@ -622,7 +622,8 @@ TEST(TerminalDriver, RestoresTheTerminalOnEveryWayOut) {
     struct termios before;
     ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
     pty.start([&c](int rep) {
-      Driver* d = make_terminal_driver().release();  // never stopped by us
+      static Driver* d;  // never stopped by us; still reachable at exit
+      d = make_terminal_driver().release();
       if (!d->start()) return 11;
       Framebuffer fb;
       fb.line(0, 0, 639, 479, 9);
