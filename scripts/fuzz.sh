@@ -1,0 +1,56 @@
+#!/usr/bin/env bash
+# Builds every libFuzzer target (fuzz/<name>_fuzz.cpp) with clang, address
+# and undefined-behaviour checks in build-fuzz/, then runs each one for a
+# bounded time: $1 seconds (default 60). Each starts from a temporary copy
+# of its seed corpus fuzz/corpus/<name>/, so the committed corpus is never
+# changed. Exits non-zero when any target finds a crash, a leak, a timeout
+# or a sanitizer report; the failing input is kept under
+# build-fuzz/artifacts/<name>/ and its path is printed.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+seconds=${1:-60}
+build=build-fuzz
+
+targets=()
+for src in fuzz/*_fuzz.cpp; do
+  [ -e "$src" ] || continue
+  targets+=("$(basename "$src" .cpp)")
+done
+if [ ${#targets[@]} -eq 0 ]; then
+  echo "fuzz.sh: no fuzz/*_fuzz.cpp targets" >&2
+  exit 1
+fi
+
+cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DWEFT_FUZZ=ON -DWEFT_SANITIZE=ON -DWEFT_BENCH=OFF >/dev/null
+cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+
+export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
+export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
+
+status=0
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+for target in "${targets[@]}"; do
+  name=${target%_fuzz}
+  corpus="$work/$name"
+  mkdir -p "$corpus"
+  if [ -d "fuzz/corpus/$name" ]; then
+    cp -R "fuzz/corpus/$name/." "$corpus/"
+  fi
+  artifacts="$build/artifacts/$name"
+  mkdir -p "$artifacts"
+  log="$build/artifacts/$name.log"
+  echo "== $target: ${seconds}s from $(find "$corpus" -type f | wc -l) seed inputs"
+  if "$build/fuzz/$target" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \
+      -print_final_stats=1 -artifact_prefix="$artifacts/" "$corpus" >"$log" 2>&1; then
+    grep -E '^stat::number_of_executed_units|^Done' "$log" || true
+  else
+    status=1
+    echo "!! $target failed; log: $log" >&2
+    grep -E 'ERROR|SUMMARY|runtime error|Test unit written' "$log" | head -20 >&2 || true
+  fi
+done
+exit $status
