@@ -9,7 +9,12 @@ constexpr size_t kExpressionSize = 300;
 
 /// Tests `text` (a buffer of kExpressionSize bytes) and rewrites it in place
 /// into the evaluator's form: no blanks, upper case, alternative names and pi
-/// replaced, "," as ".". 1 when it passes; 0 with expr_error set when it fails.
+/// replaced, "," as ".". 1 when it passes (expr_error untouched); 0 with
+/// expr_error set when it fails: codes 4 and 11 (first, last character),
+/// then per position from the left 5, 3, 3, 10, then 6 (bracket counts), 12
+/// (longer than 299 characters once the names are replaced) and 7 (unknown
+/// function). A buffer with no terminator in its kExpressionSize bytes gives
+/// 12 at once. A rejected text may be left partly rewritten.
 int16_t check_expression(char* text);
 
 /// 1 when every name written directly before "(" is a known function.

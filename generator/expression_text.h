@@ -26,12 +26,16 @@ char* str_bracket_inner(char* text, int16_t i);
 /// Number of characters equal to c before the NUL (0 for c == NUL).
 int16_t str_count_char(const char* text, char c);
 /// Replaces every whole-word, case-blind occurrence of `word` (not empty) by
-/// `replacement`. `capacity` is the size of text's buffer, NUL included: when
-/// the result would not fit, the text is left unchanged and the result is
-/// null. Otherwise returns `text`.
+/// `replacement`. An occurrence stands whole when the characters on both
+/// sides are in `delimiters` or are the ends of the text (so in AX, XA and X2
+/// the word X is not replaced). One pass over the text as it was: a
+/// replacement is never scanned again. `capacity` is the size of text's
+/// buffer, NUL included: when the result would not fit, the text is left
+/// unchanged and the result is null. Otherwise returns `text`; an empty word
+/// leaves it unchanged.
 char* str_replace_word(char* text, size_t capacity, const char* word, const char* replacement,
                        const char* delimiters);
-/// The same on a text that grows as needed.
+/// The same on a text that grows as needed (the sampler's working copy).
 std::string& str_replace_word(std::string& text, const char* word, const char* replacement,
                               const char* delimiters);
 /// Every character `from` becomes `to`. Returns `text`.
