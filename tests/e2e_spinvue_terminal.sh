@@ -5,6 +5,8 @@
 # repaints it at the new size; ESC ends the run with status 0; and the
 # terminal is back as it was (same stty settings, main screen, cursor
 # visible). A second run ended by SIGTERM leaves the terminal as it was too.
+# A third, started from an interactive shell, is stopped with SIGTSTP (the
+# shell gets its terminal back) and brought back with fg.
 #
 # Environment (from CTest): SPINVUE, SOURCE_DIR, WORK_DIR (the current
 # directory, empty). Exit 77 (skip) only when tmux is missing.
@@ -134,4 +136,34 @@ kill -TERM "$(cat viewer.pid)"
 wait_for status || fail "SIGTERM did not end the run"
 [ "$(cat status)" = 143 ] || fail "status $(cat status) after SIGTERM (128 + 15 expected)"
 terminal_restored "after SIGTERM"
+tm kill-session -t view
+rm -f status stty.before stty.after viewer.pid
+
+# ---- 3. Stopped and continued from an interactive shell ------------------------
+
+# kill -TSTP stops the viewer and gives the terminal back to the shell as it
+# was; fg brings the picture back; ESC then ends the run with status 0.
+tm new-session -d -s view -x 80 -y 24 "bash --norc --noprofile -i" || fail "tmux did not start"
+sleep 0.3
+# (The viewer must be the shell's own child for the shell to see it stop.)
+tm send-keys -t view "stty -g >stty.before; sh -c 'echo \$\$ >viewer.pid; exec env -u DISPLAY -u WAYLAND_DISPLAY \"\$0\" cube' '$SPINVUE'" Enter
+wait_for viewer.pid || fail "the viewer did not start from the shell"
+for _ in $(seq 100); do [ "$(braille_count)" -gt 20 ] && break; sleep 0.05; done
+[ "$(braille_count)" -gt 20 ] || fail "no figure when started from a shell"
+kill -TSTP "$(cat viewer.pid)"
+for _ in $(seq 100); do [ "$(tm display -p -t view '#{alternate_on}')" = 0 ] && break; sleep 0.05; done
+[ "$(tm display -p -t view '#{alternate_on}')" = 0 ] || fail "still on the alternate screen when stopped"
+[ "$(tm display -p -t view '#{cursor_flag}')" = 1 ] || fail "cursor hidden when stopped"
+tm send-keys -t view "stty -g >stty.stopped; fg; echo \$? >status; stty -g >stty.after" Enter
+wait_for stty.stopped || fail "the shell did not get the terminal back"
+cmp -s stty.before stty.stopped || fail "stty settings changed while stopped"
+for _ in $(seq 100); do
+  [ "$(tm display -p -t view '#{alternate_on}')" = 1 ] && [ "$(braille_count)" -gt 20 ] && break
+  sleep 0.05
+done
+[ "$(braille_count)" -gt 20 ] || fail "no figure after fg:"$'\n'"$(pane)"
+tm send-keys -t view Escape
+wait_for status || fail "ESC did not end the continued run"
+[ "$(cat status)" = 0 ] || fail "status $(cat status) after ESC in the continued run"
+terminal_restored "after stop and continue"
 echo "PASS"
