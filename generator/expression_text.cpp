@@ -67,32 +67,42 @@ char* str_upper(char* text) {
   return text;
 }
 
+// Positions are 16-bit; texts are shorter than 32768 characters. Should a
+// longer one come, the walk still stays inside it and the answer saturates.
+namespace {
+int16_t position16(size_t i) { return static_cast<int16_t>(i < INT16_MAX ? i : INT16_MAX); }
+}  // namespace
+
 int16_t str_cmp(const char* a, const char* b) {
-  int16_t i = 0;
+  size_t i = 0;
   while (a[i] != '\0' && b[i] != '\0' && a[i] == b[i]) ++i;
   if (a[i] == '\0' && b[i] == '\0') return -1;
-  return i;
+  return position16(i);
 }
 
 int16_t str_prefix_cmp(const char* a, const char* b, int16_t n) {
-  int16_t i = 0;
-  while (i != n && a[i] != '\0' && b[i] != '\0' && a[i] == b[i]) ++i;
-  if (i == n || (a[i] == '\0' && b[i] == '\0')) return -1;
-  return i;
+  // A negative n is never reached: the walk runs as in str_cmp.
+  const size_t limit = n < 0 ? SIZE_MAX : static_cast<size_t>(n);
+  size_t i = 0;
+  while (i != limit && a[i] != '\0' && b[i] != '\0' && a[i] == b[i]) ++i;
+  if (i == limit || (a[i] == '\0' && b[i] == '\0')) return -1;
+  return position16(i);
 }
 
-int16_t str_match_bracket(const char* text, int16_t i) {
+int16_t str_match_bracket(const char* text, int16_t start) {
+  if (start < 0) return -1;
+  int32_t i = start;
   int depth = 0;
   if (text[i] == '(') {
     depth = 1;
     // Steps forward to the terminator at most; the terminator counts as
     // neither bracket.
-    while (text[i] != '\0' && depth != 0) {
+    while (text[i] != '\0' && depth != 0 && i < INT16_MAX) {
       ++i;
       if (text[i] == '(') ++depth;
       else if (text[i] == ')') --depth;
     }
-    return depth == 0 ? i : -1;
+    return depth == 0 ? static_cast<int16_t>(i) : -1;
   }
   if (text[i] == ')') {
     depth = 1;
@@ -101,7 +111,7 @@ int16_t str_match_bracket(const char* text, int16_t i) {
       if (text[i] == ')') ++depth;
       else if (text[i] == '(') --depth;
     }
-    return depth == 0 ? i : -1;
+    return depth == 0 ? static_cast<int16_t>(i) : -1;
   }
   return -1;
 }

@@ -54,6 +54,8 @@ TEST(StrPrefixCmp, StopsAfterNCharacters) {
       {"", "", 3, -1},
       {"COS(1)", "SIN(", 4, 0},
       {"SQRT(2)", "SQR(", 4, 3},
+      {"SIN(", "SINH", -1, 3},  // a negative count is never reached: as str_cmp
+      {"SIN", "SIN", -1, -1},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(str_prefix_cmp(k.a, k.b, k.n), k.result) << k.a << " / " << k.b << " n=" << k.n;
