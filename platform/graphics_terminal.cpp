@@ -647,10 +647,10 @@ class TerminalDriver : public Driver {
   void show(const Framebuffer& screen) {
     bool full = !shown_valid_ || g_repaint;
     if (g_resized) {
+      // The terminal may have moved or cut what it showed: all of it again.
       g_resized = 0;
-      const Layout l = current_layout();
-      if (l != layout_) full = true;
-      layout_ = l;
+      layout_ = current_layout();
+      full = true;
     }
     g_repaint = 0;
     CellGrid grid = terminal::encode(screen, layout_.cols, layout_.rows);

@@ -4,8 +4,8 @@
 # colours, scaled into the terminal; a key freezes it; a resize while frozen
 # repaints it at the new size; ESC ends the run with status 0; and the
 # terminal is back as it was (same stty settings, main screen, cursor
-# visible). A second run ended by SIGTERM leaves the terminal as it was too.
-# A third, started from an interactive shell, is stopped with SIGTSTP (the
+# visible). A second run ended by SIGTERM leaves the terminal as it was too,
+# and so does a third whose scene cannot be loaded. A fourth, started from an interactive shell, is stopped with SIGTSTP (the
 # shell gets its terminal back) and brought back with fg.
 #
 # Environment (from CTest): SPINVUE, SOURCE_DIR, WORK_DIR (the current
@@ -28,11 +28,11 @@ trap cleanup EXIT
 
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
-# The pane runs this: the terminal's settings before and after the viewer,
-# the viewer's process id and exit status in files.
+# The pane runs this with a scene name: the terminal's settings before and
+# after the viewer, the viewer's process id and exit status in files.
 cat >run_viewer.sh <<EOF
 stty -g >stty.before
-sh -c 'echo \$\$ >viewer.pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "\$0" "\$@"' "$SPINVUE" cube
+sh -c 'echo \$\$ >viewer.pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "\$0" "\$@"' "$SPINVUE" "\$1"
 echo \$? >status
 stty -g >stty.after
 exec sleep 600
@@ -72,7 +72,7 @@ terminal_restored() {
 # ---- 1. Animate, freeze, resize, ESC ---------------------------------------
 
 # 100 x 30 cells: a picture of 80 x 30 cells (160 x 120 dots) from column 10.
-tm new-session -d -s view -x 100 -y 30 "bash run_viewer.sh" || fail "tmux did not start"
+tm new-session -d -s view -x 100 -y 30 "bash run_viewer.sh cube" || fail "tmux did not start"
 wait_for viewer.pid || fail "the viewer did not start"
 for _ in $(seq 100); do [ "$(braille_count)" -gt 20 ] && break; sleep 0.05; done
 [ "$(braille_count)" -gt 20 ] || fail "no figure in braille cells:"$'\n'"$(pane)"
@@ -127,7 +127,7 @@ rm -f status stty.before stty.after viewer.pid
 
 # ---- 2. SIGTERM while animating ----------------------------------------------
 
-tm new-session -d -s view -x 80 -y 24 "bash run_viewer.sh" || fail "tmux did not start"
+tm new-session -d -s view -x 80 -y 24 "bash run_viewer.sh cube" || fail "tmux did not start"
 wait_for viewer.pid || fail "the viewer did not start"
 for _ in $(seq 100); do [ "$(braille_count)" -gt 20 ] && break; sleep 0.05; done
 [ "$(braille_count)" -gt 20 ] || fail "no figure in the second run"
@@ -139,7 +139,17 @@ terminal_restored "after SIGTERM"
 tm kill-session -t view
 rm -f status stty.before stty.after viewer.pid
 
-# ---- 3. Stopped and continued from an interactive shell ------------------------
+# ---- 3. A scene that cannot be loaded -------------------------------------------
+
+# Graphics start in the terminal, the load fails: status 1, terminal as it was.
+tm new-session -d -s view -x 80 -y 24 "bash run_viewer.sh nosuchscene" || fail "tmux did not start"
+wait_for status || fail "the run with a missing scene did not end"
+[ "$(cat status)" = 1 ] || fail "status $(cat status) for a missing scene (1 expected)"
+terminal_restored "after a failed load"
+tm kill-session -t view
+rm -f status stty.before stty.after viewer.pid
+
+# ---- 4. Stopped and continued from an interactive shell ------------------------
 
 # kill -TSTP stops the viewer and gives the terminal back to the shell as it
 # was; fg brings the picture back; ESC then ends the run with status 0.
