@@ -123,8 +123,9 @@ void BM_FrameToFrame(benchmark::State& state) {
   state.counters["lines"] = 2.0 * state.range(0) * (state.range(0) + 1);
 }
 
-// Meshes of 1352 lines (26 x 26 points, the generator's typical surface) and
-// 20200 lines; an 80 x 24 terminal and a large 240 x 67 one.
+// Meshes of 1300 lines (26 x 26 points, 1352 path steps: the generator's
+// typical surface) and of 20200 lines; an 80 x 24 terminal and a large
+// 240 x 67 one.
 #define TERMINAL_ARGS \
   ->Args({25, 80, 24})->Args({25, 240, 67})->Args({100, 80, 24})->Args({100, 240, 67}) \
   ->Unit(benchmark::kMicrosecond)
