@@ -171,24 +171,32 @@ bool Console::read_line(char* buffer, size_t size, bool* too_long) {
 
 bool Console::read_real(float& value) {
   skip_white_space();
-  std::string text;
-  size_t accepted = 0;  // length of the longest prefix that is a number
-  int c = peek();
-  if (c == '+' || c == '-') text += static_cast<char>(next()), c = peek();
-  bool digits = false;
-  while (is_digit(c)) text += static_cast<char>(next()), c = peek(), digits = true;
-  if (c == '.') {
-    text += static_cast<char>(next()), c = peek();
-    while (is_digit(c)) text += static_cast<char>(next()), c = peek(), digits = true;
+  std::string text;     // what has been taken from the input
+  size_t accepted = 0;  // length of the longest prefix of it that is a number
+  auto take = [&]() { text += static_cast<char>(next()); };
+  auto take_digits = [&]() {
+    bool any = false;
+    while (is_digit(peek())) {
+      take();
+      any = true;
+    }
+    return any;
+  };
+  if (peek() == '+' || peek() == '-') take();
+  bool digits = take_digits();
+  if (peek() == '.') {
+    take();
+    digits = take_digits() || digits;
   }
   if (digits) {
     accepted = text.size();
-    if (c == 'e' || c == 'E') {
-      text += static_cast<char>(next()), c = peek();
-      if (c == '+' || c == '-') text += static_cast<char>(next()), c = peek();
-      while (is_digit(c)) text += static_cast<char>(next()), c = peek(), accepted = text.size();
+    if (peek() == 'e' || peek() == 'E') {
+      take();
+      if (peek() == '+' || peek() == '-') take();
+      if (take_digits()) accepted = text.size();
     }
   }
+  // What does not belong to the number stays for the next read.
   unread(text.substr(accepted));
   if (accepted == 0) return false;
   text.resize(accepted);
@@ -199,18 +207,15 @@ bool Console::read_real(float& value) {
 bool Console::read_int16(int16_t& value) {
   skip_white_space();
   std::string sign;
-  int c = peek();
-  if (c == '+' || c == '-') sign += static_cast<char>(next()), c = peek();
-  if (!is_digit(c)) {
+  if (peek() == '+' || peek() == '-') sign += static_cast<char>(next());
+  if (!is_digit(peek())) {
     unread(sign);
     return false;
   }
   int32_t magnitude = 0;  // saturates just beyond the 16-bit range
-  while (is_digit(c)) {
-    next();
-    magnitude = magnitude * 10 + (c - '0');
+  while (is_digit(peek())) {
+    magnitude = magnitude * 10 + (next() - '0');
     if (magnitude > 40000) magnitude = 40000;
-    c = peek();
   }
   const int32_t v = sign == "-" ? -magnitude : magnitude;
   value = static_cast<int16_t>(v < INT16_MIN ? INT16_MIN : v > INT16_MAX ? INT16_MAX : v);
