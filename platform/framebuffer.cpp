@@ -102,43 +102,48 @@ void Framebuffer::line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t c
   uint64_t lo = a1 < 0 ? static_cast<uint64_t>(-a1) : 0;
   uint64_t hi = a2 > a_max ? static_cast<uint64_t>(a_max - a1) : d;
 
-  // Offsets (distance from b1 towards b2) that keep b on the screen.
-  // off_lo <= off <= off_hi; the offset never decreases with i.
-  int64_t off_lo, off_hi;
-  if (dir > 0) {
-    off_lo = -b1;
-    off_hi = b_max - b1;
-  } else {
-    off_lo = b1 - b_max;
-    off_hi = b1;
-  }
-  if (off_lo < 0) off_lo = 0;
+  // A line with both ends on the screen needs no clipping (the common case).
+  const bool inside = a1 >= 0 && a2 <= a_max && b1 >= 0 && b1 <= b_max &&
+                      b2 >= 0 && b2 <= b_max;
+  if (!inside) {
+    // Offsets (distance from b1 towards b2) that keep b on the screen.
+    // off_lo <= off <= off_hi; the offset never decreases with i.
+    int64_t off_lo, off_hi;
+    if (dir > 0) {
+      off_lo = -b1;
+      off_hi = b_max - b1;
+    } else {
+      off_lo = b1 - b_max;
+      off_hi = b1;
+    }
+    if (off_lo < 0) off_lo = 0;
 
-  if (static_cast<int64_t>(offset_at(lo, am, d).off) < off_lo) {
-    // First step with off >= off_lo (one exists: the quick rejection
-    // guarantees the far end reaches the screen band).
-    if (static_cast<int64_t>(offset_at(hi, am, d).off) < off_lo) return;
-    uint64_t l = lo, h = hi;  // off(l) < off_lo <= off(h)
-    while (h - l > 1) {
-      const uint64_t mid = l + (h - l) / 2;
-      if (static_cast<int64_t>(offset_at(mid, am, d).off) < off_lo) l = mid;
-      else h = mid;
+    if (static_cast<int64_t>(offset_at(lo, am, d).off) < off_lo) {
+      // First step with off >= off_lo (one exists: the quick rejection
+      // guarantees the far end reaches the screen band).
+      if (static_cast<int64_t>(offset_at(hi, am, d).off) < off_lo) return;
+      uint64_t l = lo, h = hi;  // off(l) < off_lo <= off(h)
+      while (h - l > 1) {
+        const uint64_t mid = l + (h - l) / 2;
+        if (static_cast<int64_t>(offset_at(mid, am, d).off) < off_lo) l = mid;
+        else h = mid;
+      }
+      lo = h;
     }
-    lo = h;
-  }
-  if (static_cast<int64_t>(offset_at(hi, am, d).off) > off_hi) {
-    if (static_cast<int64_t>(offset_at(lo, am, d).off) > off_hi) return;
-    uint64_t l = lo, h = hi;  // off(l) <= off_hi < off(h)
-    while (h - l > 1) {
-      const uint64_t mid = l + (h - l) / 2;
-      if (static_cast<int64_t>(offset_at(mid, am, d).off) > off_hi) h = mid;
-      else l = mid;
+    if (static_cast<int64_t>(offset_at(hi, am, d).off) > off_hi) {
+      if (static_cast<int64_t>(offset_at(lo, am, d).off) > off_hi) return;
+      uint64_t l = lo, h = hi;  // off(l) <= off_hi < off(h)
+      while (h - l > 1) {
+        const uint64_t mid = l + (h - l) / 2;
+        if (static_cast<int64_t>(offset_at(mid, am, d).off) > off_hi) h = mid;
+        else l = mid;
+      }
+      hi = l;
     }
-    hi = l;
   }
 
   // Walk the visible steps with the error term carried from step lo.
-  Offset o = offset_at(lo, am, d);
+  const Offset o = inside ? Offset{0, d} : offset_at(lo, am, d);
   int64_t a = a1 + static_cast<int64_t>(lo);
   int64_t b = b1 + dir * static_cast<int64_t>(o.off);
   uint64_t e = o.e;
