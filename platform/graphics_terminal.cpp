@@ -493,14 +493,13 @@ void enter_raw() {
 void on_fatal(int sig) {
   const int saved_errno = errno;
   leave_raw();
-  // Die of the same signal, as without us: default action, then re-raised
-  // (it is delivered once this handler returns, or at once for a fault that
-  // happens again).
-  struct sigaction dfl;
-  std::memset(&dfl, 0, sizeof dfl);
-  dfl.sa_handler = SIG_DFL;
-  sigemptyset(&dfl.sa_mask);
-  sigaction(sig, &dfl, nullptr);
+  // Then whatever was there before us: die of the same signal by default,
+  // or the earlier handler (a sanitizer's report, say). The signal raised
+  // here is delivered as soon as this handler returns; a fault simply
+  // happens again.
+  for (size_t i = 0; i < kFatalCount; ++i) {
+    if (kFatalSignals[i] == sig) sigaction(sig, &g_old_fatal[i], nullptr);
+  }
   raise(sig);
   errno = saved_errno;
 }
@@ -592,7 +591,11 @@ class TerminalDriver : public Driver {
       std::atexit(at_exit_guard);
       guard_registered = true;
     }
-    for (size_t i = 0; i < kFatalCount; ++i) install(kFatalSignals[i], on_fatal, &g_old_fatal[i]);
+    for (size_t i = 0; i < kFatalCount; ++i) {
+      // A signal ignored before (SIGHUP under nohup, say) stays ignored.
+      sigaction(kFatalSignals[i], nullptr, &g_old_fatal[i]);
+      if (g_old_fatal[i].sa_handler != SIG_IGN) install(kFatalSignals[i], on_fatal, nullptr);
+    }
     install(SIGWINCH, on_winch, &g_old_winch);
     install(SIGTSTP, on_tstp, &g_old_tstp);
     install(SIGCONT, on_cont, &g_old_cont);

@@ -622,6 +622,9 @@ TEST(TerminalDriver, RestoresTheTerminalOnEveryWayOut) {
     struct termios before;
     ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
     pty.start([&c](int rep) {
+      // Without an earlier handler (a sanitizer's, say) the process dies
+      // of the signal itself once the terminal is restored.
+      if (c.signal != 0) signal(c.signal, SIG_DFL);
       static Driver* d;  // never stopped by us; still reachable at exit
       d = make_terminal_driver().release();
       if (!d->start()) return 11;
@@ -661,6 +664,36 @@ TEST(TerminalDriver, RestoresTheTerminalOnEveryWayOut) {
     ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
     EXPECT_TRUE(same_settings(before, after));
   }
+}
+
+TEST(TerminalDriver, ASignalIgnoredBeforeStaysIgnored) {
+  // As under nohup: a hang-up signal does not end the run.
+  PtySession pty;
+  ASSERT_TRUE(pty.ok());
+  pty.start([](int rep) {
+    signal(SIGHUP, SIG_IGN);
+    std::unique_ptr<Driver> d = make_terminal_driver();
+    if (!d->start()) return 11;
+    Framebuffer fb;
+    fb.line(0, 0, 639, 479, 9);
+    d->pause(0, fb);
+    report(rep, '1');
+    const int key = d->read_key(fb);
+    d->stop();
+    return key == 27 ? 0 : 20;
+  });
+  char step = 0;
+  pty.until_step(&step);
+  ASSERT_EQ(step, '1');
+  pty.go();
+  usleep(100 * 1000);
+  pty.kill_child(SIGHUP);
+  usleep(100 * 1000);
+  pty.type("\x1b");
+  EXPECT_EQ(pty.until_step(), kLeaveBytes);
+  const int status = pty.wait();
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
 }
 
 }  // namespace
