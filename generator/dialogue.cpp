@@ -112,7 +112,7 @@ int run_weftgen(int argc, const char* const* argv, platform::Console& console) {
   // 1. Usage: asked for, no file name, or an argument longer than its field.
   if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     write_usage(console);
-    return kWeftgenCreated;
+    return kWeftgenHelpShown;
   }
   if (argc < 2 || argv[1][0] == '\0' || std::strlen(argv[1]) > kMaxFileNameArgument ||
       (argc >= 3 && std::strlen(argv[2]) >= kVariableNameSize) ||

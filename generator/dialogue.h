@@ -6,7 +6,8 @@
 
 /// Exit statuses of weftgen.
 enum WeftgenStatus : int {
-  kWeftgenCreated = 0,         // the file was written in full (or help was asked for)
+  kWeftgenCreated = 0,         // the file was written in full
+  kWeftgenHelpShown = 0,       // -h or --help: the usage text, as asked
   kWeftgenUsage = 1,           // no file name, or an argument too long
   kWeftgenRejected = 2,        // an expression failed its test
   kWeftgenCannotOpen = 3,      // the output file could not be created

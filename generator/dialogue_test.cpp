@@ -86,8 +86,8 @@ TEST(WeftgenUsage, NoArgumentHelpAndOverLongArguments) {
     int status;
   } cases[] = {
       {{}, kWeftgenUsage},
-      {{"-h"}, kWeftgenCreated},
-      {{"--help", "u", "v"}, kWeftgenCreated},
+      {{"-h"}, kWeftgenHelpShown},
+      {{"--help", "u", "v"}, kWeftgenHelpShown},
       {{""}, kWeftgenUsage},
       {{name196}, kWeftgenUsage},
       {{"f", var50}, kWeftgenUsage},
