@@ -131,6 +131,9 @@ class SdlDriver : public Driver {
       stop();
       return false;
     }
+    // Keys are read as key presses; no text input (nor an input method's
+    // window) is wanted.
+    SDL_StopTextInput();
     keys_.clear();
     closed_ = false;
     shown_.clear();

@@ -123,14 +123,14 @@ expect_end() {  # NAME: spinvue must end within 2 s with status 0
 }
 
 # Checks that shot $2 shows the figure of scene $3: the window is the
-# 640x480 screen at a whole scale, mostly black, and every other colour is
+# 640x480 screen scaled by 2, mostly black, and every other colour is
 # one of the scene's, each of them present.
 check_picture() {
   local name=$1 shot=$2 scene=$3
   local w h
   read -r w h < <(convert "xwd:$shot" -format '%w %h' info:)
-  (( w % 640 == 0 && h % 480 == 0 && w / 640 == h / 480 && w >= 640 )) ||
-    fail "$name: window is ${w}x${h}, not 640x480 at a whole scale"
+  # The largest whole scale that fits the 1280x1024 desktop is 2.
+  [ "${w}x${h}" = 1280x960 ] || fail "$name: window is ${w}x${h}, want 1280x960 (640x480 scaled by 2)"
   histogram "$shot" >"$name.hist"
   local black
   black=$(awk '$2 == "000000" { print $1 }' "$name.hist")
