@@ -105,7 +105,7 @@ start_viewer() {  # NAME ARGS...: starts spinvue, sets viewer_pid and wid
     sleep 0.1
   done
   [ -n "$wid" ] || fail "$name: no window"
-  xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
+  timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
 }
 
 expect_end() {  # NAME: spinvue must end within 2 s with status 0
@@ -145,44 +145,59 @@ check_picture() {
     fail "$name: a colour is barely there: $(cat "$name.hist")"
 }
 
-# frozen NAME: two shots 0.3 s apart are identical; leaves NAME.1.xwd.
+# frozen NAME: waits (up to 5 s) until two shots 0.3 s apart are identical,
+# the animation having stopped; leaves NAME.1.xwd.
 frozen() {
   local name=$1
-  sleep 0.4
-  xwd -silent -id "$wid" >"$name.1.xwd" || fail "$name: screenshot"
-  sleep 0.3
-  xwd -silent -id "$wid" >"$name.2.xwd" || fail "$name: screenshot"
-  cmp -s "$name.1.xwd" "$name.2.xwd" || fail "$name: the picture still moves after the freezing key"
+  for _ in $(seq 15); do
+    timeout 10 xwd -silent -id "$wid" >"$name.1.xwd" || fail "$name: screenshot"
+    sleep 0.3
+    timeout 10 xwd -silent -id "$wid" >"$name.2.xwd" || fail "$name: screenshot"
+    cmp -s "$name.1.xwd" "$name.2.xwd" && return 0
+  done
+  fail "$name: the picture still moves after the freezing key"
+}
+
+# drawn NAME: waits (up to 5 s) until the window shows more than black;
+# leaves NAME.1.xwd.
+drawn() {
+  local name=$1
+  for _ in $(seq 50); do
+    timeout 10 xwd -silent -id "$wid" >"$name.1.xwd" || fail "$name: screenshot"
+    histogram "$name.1.xwd" | awk '$2 != "000000" { found = 1 } END { exit !found }' && return 0
+    sleep 0.1
+  done
+  fail "$name: nothing drawn"
 }
 
 # 1. Freeze with an ordinary key, look, end with ESC.
 start_viewer freeze cube
-sleep 0.5  # a few frames of animation
-xdotool key f || fail "freeze: cannot send a key"
+drawn freeze
+sleep 0.3  # a few frames of animation
+timeout 10 xdotool key f || fail "freeze: cannot send a key"
 frozen freeze
 check_picture freeze freeze.1.xwd cube.qmz
-xdotool key Escape || fail "freeze: cannot send ESC"
+timeout 10 xdotool key Escape || fail "freeze: cannot send ESC"
 expect_end freeze
 echo "ok: f freezes the cube in its colours, ESC ends with status 0"
 
 # 2. Ctrl-Q freezes (an ordinary key, code 17); Alt-Q ends (extended).
 start_viewer ctrlq cube
-sleep 0.3
-xdotool key ctrl+q || fail "ctrlq: cannot send Ctrl-Q"
+drawn ctrlq
+timeout 10 xdotool key ctrl+q || fail "ctrlq: cannot send Ctrl-Q"
 frozen ctrlq
 check_picture ctrlq ctrlq.1.xwd cube.qmz
 kill -0 "$viewer_pid" 2>/dev/null || fail "ctrlq: Ctrl-Q ended the run"
-xdotool key alt+q || fail "ctrlq: cannot send Alt-Q"
+timeout 10 xdotool key alt+q || fail "ctrlq: cannot send Alt-Q"
 expect_end ctrlq
 echo "ok: Ctrl-Q freezes, Alt-Q ends with status 0"
 
 # 3. Close the window during a pause of 65535 ms.
 printf 'delay=-1\r\n' >ORVELKA.CFG
 start_viewer close cube
-sleep 0.5
-xwd -silent -id "$wid" >close.1.xwd || fail "close: screenshot"
+drawn close
 check_picture close close.1.xwd cube.qmz  # shown during the pause
-./close_window "$wid" || fail "close: cannot send the close request"
+timeout 10 ./close_window "$wid" || fail "close: cannot send the close request"
 expect_end close
 echo "ok: closing the window during a 65 s pause ends the run with status 0"
 
