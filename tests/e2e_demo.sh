@@ -102,7 +102,8 @@ black=$(awk '$2 == "000000" { print $1 }' frozen.hist)
 (( ${black:-0} * 10 > w * h * 8 )) || fail "the background is not black: $(cat frozen.hist)"
 got="$(awk '$2 != "000000" { print $2 }' frozen.hist | sort)"
 [ "$got" = "$want" ] || fail "colours on screen: $(echo $got), want the torus's $(echo $want)"
-# A mesh of 703 points covers far more than a few lines' worth of pixels.
+# The mesh of 703 points covers some 4600 to 11000 screen pixels at any angle,
+# over 18000 in the window at scale 2; a few stray lines cover far fewer.
 lit=$(awk '$2 != "000000" { n += $1 } END { print n + 0 }' frozen.hist)
 (( lit > 12000 )) || fail "only $lit pixels lit: $(cat frozen.hist)"
 echo "ok: the demo shows the torus in a window in its two colours ($lit pixels)"
