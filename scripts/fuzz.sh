@@ -1,22 +1,37 @@
 #!/usr/bin/env bash
 # Builds every libFuzzer target (fuzz/<name>_fuzz.cpp) with clang, address
 # and undefined-behaviour checks in build-fuzz/, then runs each one for a
-# bounded time: $1 seconds (default 60). Each starts from a temporary copy
-# of its seed corpus fuzz/corpus/<name>/, so the committed corpus is never
-# changed. Exits non-zero when any target finds a crash, a leak, a timeout
-# or a sanitizer report; the failing input is kept under
-# build-fuzz/artifacts/<name>/ and its path is printed.
+# bounded time: $1 seconds (default 60). Further arguments name the targets
+# to run (expression, or expression_fuzz), default all of them. Each starts
+# from a temporary copy of its seed corpus fuzz/corpus/<name>/, so the
+# committed corpus is never changed. Exits non-zero when any target finds a
+# crash, a leak, a timeout or a sanitizer report; the failing input is kept
+# under <build>/artifacts/<name>/ and its path is printed.
+# WEFT_FUZZ_BUILD_DIR chooses another build folder, for running beside
+# someone else's run.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 seconds=${1:-60}
-build=build-fuzz
+shift || true
+build=${WEFT_FUZZ_BUILD_DIR:-build-fuzz}
 
 targets=()
-for src in fuzz/*_fuzz.cpp; do
-  [ -e "$src" ] || continue
-  targets+=("$(basename "$src" .cpp)")
-done
+if [ $# -gt 0 ]; then
+  for name in "$@"; do
+    name=${name%_fuzz}
+    if [ ! -f "fuzz/${name}_fuzz.cpp" ]; then
+      echo "fuzz.sh: no target fuzz/${name}_fuzz.cpp" >&2
+      exit 1
+    fi
+    targets+=("${name}_fuzz")
+  done
+else
+  for src in fuzz/*_fuzz.cpp; do
+    [ -e "$src" ] || continue
+    targets+=("$(basename "$src" .cpp)")
+  done
+fi
 if [ ${#targets[@]} -eq 0 ]; then
   echo "fuzz.sh: no fuzz/*_fuzz.cpp targets" >&2
   exit 1
