@@ -47,37 +47,57 @@ Layout fit_layout(int term_cols, int term_rows) {
 // ---- Encoding ---------------------------------------------------------------
 
 namespace {
+
 // Bit of a braille dot by its column (0, 1) and row (0..3) within the cell.
-constexpr uint8_t kDotBit[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
+constexpr uint8_t kBrailleBit[2][4] = {{0x01, 0x02, 0x04, 0x40}, {0x08, 0x10, 0x20, 0x80}};
+// Bit of a half block dot by its row (0 upper, 1 lower); one column.
+constexpr uint8_t kHalfBlockBit[1][4] = {{0x01, 0x02, 0, 0}};
+
+// The colour of most of the lit pixels counted in `n` (by colour index),
+// the lower index on a tie.
+uint8_t main_color(const uint32_t* n) {
+  uint8_t best = 1;
+  for (uint8_t c = 2; c < 16; ++c) {
+    if (n[c] > n[best]) best = c;
+  }
+  return best;
+}
+
 }  // namespace
 
-CellGrid encode(const Framebuffer& fb, int cols, int rows) {
-  if (cols <= 0 || rows <= 0) return CellGrid();
+CellGrid encode(const Framebuffer& fb, int cols, int rows, Glyphs glyphs) {
+  if (cols <= 0 || rows <= 0) return CellGrid(0, 0, glyphs);
   cols = std::min(cols, kMaxCols);
   rows = std::min(rows, kMaxRows);
-  CellGrid grid(cols, rows);
-  const int dot_w = 2 * cols, dot_h = 4 * rows;
+  CellGrid grid(cols, rows, glyphs);
+  const bool braille = glyphs == Glyphs::kBraille;
+  const int across = braille ? 2 : 1, down = braille ? 4 : 2;  // dots a cell
+  const uint8_t(*bit)[4] = braille ? kBrailleBit : kHalfBlockBit;
+  // Colours are counted per cell (braille) or per dot (half blocks).
+  const int groups = braille ? 1 : 2;
+  const int dot_w = across * cols, dot_h = down * rows;
 
-  // Which cell column and dot bit column each pixel column falls in: pixel x
-  // belongs to the dot dx with dx*640/dot_w <= x < (dx+1)*640/dot_w.
+  // Which cell column and dot column within it each pixel column falls in:
+  // pixel x belongs to the dot dx with dx*640/dot_w <= x < (dx+1)*640/dot_w.
   int cell_of_x[kScreenWidth];
   uint8_t sub_of_x[kScreenWidth];
   for (int dx = 0; dx < dot_w; ++dx) {
     const int x0 = dx * kScreenWidth / dot_w, x1 = (dx + 1) * kScreenWidth / dot_w;
     for (int x = x0; x < x1; ++x) {
-      cell_of_x[x] = dx / 2;
-      sub_of_x[x] = static_cast<uint8_t>(dx % 2);
+      cell_of_x[x] = dx / across;
+      sub_of_x[x] = static_cast<uint8_t>(dx % across);
     }
   }
 
-  // Lit pixels per cell and colour, to pick each cell's colour.
-  std::vector<uint32_t> counts(static_cast<size_t>(cols) * rows * 16, 0);
+  // Lit pixels per colour group and colour index.
+  std::vector<uint32_t> counts(static_cast<size_t>(cols) * rows * groups * 16, 0);
   const uint8_t* pixels = fb.data();
   for (int dy = 0; dy < dot_h; ++dy) {
     const int y0 = dy * kScreenHeight / dot_h, y1 = (dy + 1) * kScreenHeight / dot_h;
-    const int cell_row = dy / 4, sub_y = dy % 4;
+    const int cell_row = dy / down, sub_y = dy % down;
+    const int group = braille ? 0 : sub_y;
     Cell* row_cells = &grid.cells[static_cast<size_t>(cell_row) * cols];
-    uint32_t* row_counts = &counts[static_cast<size_t>(cell_row) * cols * 16];
+    uint32_t* row_counts = &counts[static_cast<size_t>(cell_row) * cols * groups * 16];
     for (int y = y0; y < y1; ++y) {
       const uint8_t* line = pixels + static_cast<size_t>(y) * kScreenWidth;
       for (int x = 0; x < kScreenWidth; x += 8) {
@@ -90,8 +110,8 @@ CellGrid encode(const Framebuffer& fb, int cols, int rows) {
           const uint8_t p = line[i] & 15;
           if (p == 0) continue;
           const int c = cell_of_x[i];
-          row_cells[c].dots |= kDotBit[sub_of_x[i]][sub_y];
-          ++row_counts[c * 16 + p];
+          row_cells[c].dots |= bit[sub_of_x[i]][sub_y];
+          ++row_counts[(c * groups + group) * 16 + p];
         }
       }
     }
@@ -99,13 +119,13 @@ CellGrid encode(const Framebuffer& fb, int cols, int rows) {
 
   for (size_t i = 0; i < grid.cells.size(); ++i) {
     Cell& cell = grid.cells[i];
-    if (cell.dots == 0) continue;
-    const uint32_t* n = &counts[i * 16];
-    uint8_t best = 1;
-    for (uint8_t c = 2; c < 16; ++c) {
-      if (n[c] > n[best]) best = c;
+    const uint32_t* n = &counts[i * groups * 16];
+    if (braille) {
+      if (cell.dots != 0) cell.color = main_color(n);
+    } else {
+      if (cell.dots & 1) cell.color = main_color(n);
+      if (cell.dots & 2) cell.lower_color = main_color(n + 16);
     }
-    cell.color = best;
   }
   return grid;
 }
@@ -118,9 +138,14 @@ int ansi_foreground(uint8_t color) {
   return kSgr[color & 15];
 }
 
+int ansi_background(uint8_t color) { return ansi_foreground(color) + 10; }
+
 // ---- Repaint bytes ------------------------------------------------------------
 
 namespace {
+
+constexpr int kBlack = 40;  // the background between cells' own colours
+constexpr int kAny = -1;    // a look that does not care about this colour
 
 void append_number(std::string& out, int n) {
   char buf[12];
@@ -132,41 +157,89 @@ void append_number(std::string& out, int n) {
   while (len > 0) out.push_back(buf[--len]);
 }
 
-void append_glyph(std::string& out, uint8_t dots) {
-  if (dots == 0) {
-    out.push_back(' ');
-    return;
-  }
-  // U+2800 + dots in UTF-8: E2, A0 + (dots >> 6), 80 + (dots & 63).
-  out.push_back(static_cast<char>(0xE2));
-  out.push_back(static_cast<char>(0xA0 | (dots >> 6)));
-  out.push_back(static_cast<char>(0x80 | (dots & 0x3F)));
-}
-
-}  // namespace
-
-namespace {
-
 size_t number_length(int n) { return n >= 100 ? 3 : n >= 10 ? 2 : 1; }
 
-// Writes cells while keeping track of the colour last set.
+// What a cell needs on screen: SGR colours (kAny: whatever is set) and its
+// glyph in UTF-8.
+struct Look {
+  int fg = kAny, bg = kBlack;
+  char glyph[3] = {' ', 0, 0};
+  size_t glyph_len = 1;
+};
+
+Look look_of(const Cell& cell, Glyphs glyphs) {
+  Look look;
+  if (cell.dots == 0) return look;  // a space on black
+  look.glyph_len = 3;
+  look.glyph[0] = static_cast<char>(0xE2);
+  if (glyphs == Glyphs::kBraille) {
+    // U+2800 + dots: E2, A0 + (dots >> 6), 80 + (dots & 63).
+    look.fg = ansi_foreground(cell.color);
+    look.glyph[1] = static_cast<char>(0xA0 | (cell.dots >> 6));
+    look.glyph[2] = static_cast<char>(0x80 | (cell.dots & 0x3F));
+    return look;
+  }
+  look.glyph[1] = static_cast<char>(0x96);
+  if (cell.dots == 1) {  // upper half U+2580
+    look.fg = ansi_foreground(cell.color);
+    look.glyph[2] = static_cast<char>(0x80);
+  } else if (cell.dots == 2) {  // lower half U+2584
+    look.fg = ansi_foreground(cell.lower_color);
+    look.glyph[2] = static_cast<char>(0x84);
+  } else if (cell.color == cell.lower_color) {  // full block U+2588
+    look.fg = ansi_foreground(cell.color);
+    look.bg = kAny;
+    look.glyph[2] = static_cast<char>(0x88);
+  } else {  // upper half on the lower dot's colour
+    look.fg = ansi_foreground(cell.color);
+    look.bg = ansi_background(cell.lower_color);
+    look.glyph[2] = static_cast<char>(0x80);
+  }
+  return look;
+}
+
+// Writes cells while keeping track of the colours last set.
 struct CellWriter {
   std::string& out;
-  int color = -1;  // unknown
+  Glyphs glyphs;
+  int fg = kAny;  // unknown at first
+  int bg = kBlack;
+
+  bool fg_change(const Look& l) const { return l.fg != kAny && l.fg != fg; }
+  bool bg_change(const Look& l) const { return l.bg != kAny && l.bg != bg; }
 
   // The bytes `cell` takes when written now.
   size_t cost(const Cell& cell) const {
-    if (cell.dots == 0) return 1;
-    return 3 + (cell.color == color ? 0 : 3 + number_length(ansi_foreground(cell.color)));
+    const Look l = look_of(cell, glyphs);
+    const bool f = fg_change(l), b = bg_change(l);
+    size_t n = l.glyph_len;
+    if (f || b) n += 3 + (f && b ? 1 : 0);
+    if (f) n += number_length(l.fg);
+    if (b) n += number_length(l.bg);
+    return n;
+  }
+  // Takes on the colours writing `cell` would set, without writing.
+  void assume(const Cell& cell) {
+    const Look l = look_of(cell, glyphs);
+    if (l.fg != kAny) fg = l.fg;
+    if (l.bg != kAny) bg = l.bg;
   }
   void write(const Cell& cell) {
-    if (cell.dots != 0 && cell.color != color) {
-      out += "\x1b[";
-      append_number(out, ansi_foreground(cell.color));
-      out.push_back('m');
-      color = cell.color;
-    }
-    append_glyph(out, cell.dots);
+    const Look l = look_of(cell, glyphs);
+    set_colors(l.fg, l.bg);
+    out.append(l.glyph, l.glyph_len);
+  }
+  void set_colors(int want_fg, int want_bg) {
+    const bool f = want_fg != kAny && want_fg != fg;
+    const bool b = want_bg != kAny && want_bg != bg;
+    if (!f && !b) return;
+    out += "\x1b[";
+    if (f) append_number(out, want_fg);
+    if (f && b) out.push_back(';');
+    if (b) append_number(out, want_bg);
+    out.push_back('m');
+    if (f) fg = want_fg;
+    if (b) bg = want_bg;
   }
 };
 
@@ -174,8 +247,10 @@ struct CellWriter {
 
 std::string repaint_bytes(const CellGrid& before, const CellGrid& after, const Layout& layout) {
   std::string out;
-  if (before.cols != after.cols || before.rows != after.rows) return out;
-  CellWriter writer{out};
+  if (before.cols != after.cols || before.rows != after.rows || before.glyphs != after.glyphs) {
+    return out;
+  }
+  CellWriter writer{out, after.glyphs};
   for (int r = 0; r < after.rows; ++r) {
     int written_to = -1;  // the grid column after the last cell written in this row
     for (int c = 0; c < after.cols; ++c) {
@@ -188,16 +263,15 @@ std::string repaint_bytes(const CellGrid& before, const CellGrid& after, const L
         out.push_back('H');
       } else if (written_to < c) {
         // Unchanged cells in between: write them again when that is no
-        // longer than the move over them. The colour they may set counts.
+        // longer than the move over them. The colours they set count.
         const int gap = c - written_to;
         const size_t move = gap == 1 ? 3 : 3 + number_length(gap);
         size_t again = 0;
-        const int saved_color = writer.color;
+        CellWriter trial = writer;
         for (int k = written_to; k < c && again <= move; ++k) {
-          again += writer.cost(after.at(k, r));
-          if (after.at(k, r).dots != 0) writer.color = after.at(k, r).color;
+          again += trial.cost(after.at(k, r));
+          trial.assume(after.at(k, r));
         }
-        writer.color = saved_color;
         if (again <= move) {
           for (int k = written_to; k < c; ++k) writer.write(after.at(k, r));
         } else {
@@ -210,12 +284,13 @@ std::string repaint_bytes(const CellGrid& before, const CellGrid& after, const L
       written_to = c + 1;
     }
   }
+  writer.set_colors(kAny, kBlack);
   return out;
 }
 
 std::string full_paint_bytes(const CellGrid& grid, const Layout& layout) {
   std::string out = "\x1b[0;40m\x1b[2J";
-  out += repaint_bytes(CellGrid(grid.cols, grid.rows), grid, layout);
+  out += repaint_bytes(CellGrid(grid.cols, grid.rows, grid.glyphs), grid, layout);
   return out;
 }
 
@@ -573,6 +648,9 @@ class TerminalDriver : public Driver {
     if (!isatty(kIn) || !isatty(kOut)) return false;
     const char* term = std::getenv("TERM");
     if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
+    // The Linux console's fonts have the block characters but no braille.
+    glyphs_ = term != nullptr && std::strcmp(term, "linux") == 0 ? terminal::Glyphs::kHalfBlocks
+                                                                 : terminal::Glyphs::kBraille;
     if (tcgetattr(kIn, &g_saved) != 0) return false;
 
     g_raw = g_saved;
@@ -656,7 +734,7 @@ class TerminalDriver : public Driver {
       full = true;
     }
     g_repaint = 0;
-    CellGrid grid = terminal::encode(screen, layout_.cols, layout_.rows);
+    CellGrid grid = terminal::encode(screen, layout_.cols, layout_.rows, glyphs_);
     const std::string bytes = full ? terminal::full_paint_bytes(grid, layout_)
                                    : terminal::repaint_bytes(shown_, grid, layout_);
     if (!bytes.empty()) write_all_raw(bytes.data(), bytes.size());
@@ -711,6 +789,7 @@ class TerminalDriver : public Driver {
   }
 
   bool active_ = false;
+  terminal::Glyphs glyphs_ = terminal::Glyphs::kBraille;
   Layout layout_;
   CellGrid shown_;
   bool shown_valid_ = false;

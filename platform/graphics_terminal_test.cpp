@@ -171,6 +171,38 @@ TEST(TerminalColours, AnsiColourShowsThePaletteColour) {
   }
 }
 
+TEST(TerminalEncode, HalfBlocksGiveEachDotItsOwnColour) {
+  // 64 x 24 cells of half blocks: 64 x 48 dots of 10 x 10 pixels.
+  struct Case {
+    std::vector<std::pair<std::pair<int, int>, uint8_t>> pixels;  // (x, y), colour
+    int cell_col, cell_row;
+    Cell want;
+  };
+  const Case cases[] = {
+      {{{{0, 0}, 5}}, 0, 0, {1, 5, 0}},
+      {{{{9, 9}, 5}}, 0, 0, {1, 5, 0}},
+      {{{{0, 10}, 5}}, 0, 0, {2, 0, 5}},
+      {{{{10, 19}, 5}}, 1, 0, {2, 0, 5}},
+      {{{{0, 20}, 5}}, 0, 1, {1, 5, 0}},
+      {{{{639, 479}, 7}}, 63, 23, {2, 0, 7}},
+      // Each dot takes the colour of most of its own pixels.
+      {{{{0, 0}, 2}, {{1, 0}, 2}, {{2, 0}, 12}, {{3, 12}, 9}}, 0, 0, {3, 2, 9}},
+      {{{{0, 0}, 12}, {{1, 0}, 12}, {{2, 15}, 2}, {{3, 15}, 2}, {{4, 15}, 2}}, 0, 0, {3, 12, 2}},
+  };
+  for (const Case& c : cases) {
+    Framebuffer fb;
+    for (const auto& [xy, color] : c.pixels) fb.set(xy.first, xy.second, color);
+    const CellGrid g = encode(fb, 64, 24, Glyphs::kHalfBlocks);
+    ASSERT_EQ(g.glyphs, Glyphs::kHalfBlocks);
+    for (int r = 0; r < g.rows; ++r) {
+      for (int col = 0; col < g.cols; ++col) {
+        const Cell want = (col == c.cell_col && r == c.cell_row) ? c.want : Cell{};
+        ASSERT_EQ(g.at(col, r), want) << "cell " << col << "," << r;
+      }
+    }
+  }
+}
+
 // ---- Repaint bytes ------------------------------------------------------------
 
 CellGrid grid_with(int cols, int rows, const std::map<std::pair<int, int>, Cell>& cells) {
@@ -228,6 +260,37 @@ TEST(TerminalRepaint, ExactBytesForChangedCellsOnly) {
   }
 }
 
+TEST(TerminalRepaint, HalfBlocksExactBytes) {
+  const Layout l = fit_layout(80, 24);  // origin column 8, row 0
+  CellGrid before(64, 24, Glyphs::kHalfBlocks), after(64, 24, Glyphs::kHalfBlocks);
+  const auto set = [](CellGrid& g, int c, int r, Cell cell) {
+    g.cells[static_cast<size_t>(r) * g.cols + c] = cell;
+  };
+  set(after, 0, 0, {1, 4, 0});    // upper half, red
+  set(after, 1, 0, {2, 0, 4});    // lower half, red
+  set(after, 2, 0, {3, 4, 4});    // full block, red
+  set(after, 3, 0, {3, 4, 14});   // red above yellow: background yellow
+  set(after, 4, 0, {1, 4, 0});    // upper half: black background again
+  set(after, 5, 0, {3, 14, 12});  // both colours change
+  set(before, 0, 2, {1, 9, 0});
+  set(after, 0, 2, {3, 4, 14});
+  // (1, 2) is erased: a space on black.
+  set(before, 1, 2, {3, 1, 1});
+  EXPECT_EQ(repaint_bytes(before, after, l),
+            "\x1b[1;9H\x1b[31m\xe2\x96\x80\xe2\x96\x84\xe2\x96\x88\x1b[103m\xe2\x96\x80"
+            "\x1b[40m\xe2\x96\x80\x1b[93;101m\xe2\x96\x80"
+            "\x1b[3;9H\x1b[31;103m\xe2\x96\x80\x1b[40m ");
+  // A full block does not care about the background: none is set for it,
+  // and the background is black again at the end.
+  CellGrid last(64, 24, Glyphs::kHalfBlocks);
+  set(last, 0, 0, {3, 4, 14});
+  set(last, 1, 0, {3, 2, 2});
+  EXPECT_EQ(repaint_bytes(CellGrid(64, 24, Glyphs::kHalfBlocks), last, l),
+            "\x1b[1;9H\x1b[31;103m\xe2\x96\x80\x1b[32m\xe2\x96\x88\x1b[40m");
+  // Grids of different glyphs cannot be compared: nothing.
+  EXPECT_EQ(repaint_bytes(CellGrid(64, 24), last, l), "");
+}
+
 TEST(TerminalRepaint, FullPaintClearsThenDrawsOnlyLitCells) {
   const Layout l = fit_layout(80, 24);
   const CellGrid g = grid_with(64, 24, {{{10, 2}, {0x07, 12}}});
@@ -236,14 +299,17 @@ TEST(TerminalRepaint, FullPaintClearsThenDrawsOnlyLitCells) {
 }
 
 // A minimal terminal that understands exactly what the driver sends: cursor
-// position, cursor forward, colours, clear, spaces and braille characters.
+// position, cursor forward, colours, clear, spaces, braille and block
+// characters. It keeps what each cell looks like: the glyph, the foreground
+// colour where the glyph shows one and the background where it shows.
 struct FakeTerminal {
   int cols, rows;
   std::vector<std::string> text;  // one UTF-8 glyph per cell
-  std::vector<int> fg;
-  int row = 0, col = 0, color = 39;
+  std::vector<int> fg, bg;        // -1 where not visible
+  int row = 0, col = 0, color = 39, back = 49;
 
-  FakeTerminal(int c, int r) : cols(c), rows(r), text(c * r, " "), fg(c * r, 39) {}
+  FakeTerminal(int c, int r)
+      : cols(c), rows(r), text(c * r, " "), fg(c * r, -1), bg(c * r, 49) {}
 
   void run(const std::string& s) {
     size_t i = 0;
@@ -265,11 +331,17 @@ struct FakeTerminal {
         } else if (f == 'C') {
           col += any ? params[0] : 1;
         } else if (f == 'm') {
-          for (int p : params) color = p == 0 ? 39 : (p == 40 ? color : p);
+          for (int p : params) {
+            if (p == 0) color = 39, back = 49;
+            else if ((p >= 30 && p <= 37) || (p >= 90 && p <= 97)) color = p;
+            else if ((p >= 40 && p <= 47) || (p >= 100 && p <= 107)) back = p;
+            else FAIL() << "unexpected colour " << p;
+          }
         } else if (f == 'J') {
           ASSERT_EQ(params[0], 2);
           std::fill(text.begin(), text.end(), " ");
-          std::fill(fg.begin(), fg.end(), 39);
+          std::fill(fg.begin(), fg.end(), -1);
+          std::fill(bg.begin(), bg.end(), back);
         } else {
           FAIL() << "unexpected sequence ending in " << f;
         }
@@ -279,30 +351,49 @@ struct FakeTerminal {
       const size_t len = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : 3;
       ASSERT_LT(col, cols);
       ASSERT_LT(row, rows);
-      text[row * cols + col] = s.substr(i, len);
-      fg[row * cols + col] = len == 1 ? 39 : color;
+      const std::string glyph = s.substr(i, len);
+      const size_t at = static_cast<size_t>(row) * cols + col;
+      text[at] = glyph;
+      fg[at] = glyph == " " ? -1 : color;
+      bg[at] = glyph == "\xe2\x96\x88" ? -1 : back;
       ++col;
       i += len;
     }
   }
 };
 
+Cell random_cell(std::mt19937& rng, Glyphs glyphs) {
+  const auto color = [&] { return static_cast<uint8_t>(1 + rng() % 15); };
+  if (glyphs == Glyphs::kBraille) return {static_cast<uint8_t>(1 + rng() % 255), color(), 0};
+  const uint8_t dots = static_cast<uint8_t>(1 + rng() % 3);
+  // Often the same colour above and below, as on a thick line.
+  const uint8_t upper = (dots & 1) ? color() : 0;
+  const uint8_t lower = (dots & 2) ? (upper != 0 && rng() % 2 ? upper : color()) : 0;
+  return {dots, upper, lower};
+}
+
 TEST(TerminalRepaint, RandomChangesReproduceTheNewPicture) {
-  std::mt19937 rng(7);
-  const Layout l = fit_layout(50, 17);
-  for (int round = 0; round < 40; ++round) {
-    CellGrid a(l.cols, l.rows), b(l.cols, l.rows);
-    for (size_t i = 0; i < a.cells.size(); ++i) {
-      if (rng() % 3 == 0) a.cells[i] = {static_cast<uint8_t>(1 + rng() % 255), static_cast<uint8_t>(1 + rng() % 15)};
-      b.cells[i] = rng() % 4 == 0 ? a.cells[i] : Cell{};
-      if (rng() % 5 == 0) b.cells[i] = {static_cast<uint8_t>(1 + rng() % 255), static_cast<uint8_t>(1 + rng() % 15)};
+  for (Glyphs glyphs : {Glyphs::kBraille, Glyphs::kHalfBlocks}) {
+    SCOPED_TRACE(glyphs == Glyphs::kBraille ? "braille" : "half blocks");
+    std::mt19937 rng(7);
+    const Layout l = fit_layout(50, 17);
+    for (int round = 0; round < 40; ++round) {
+      CellGrid a(l.cols, l.rows, glyphs), b(l.cols, l.rows, glyphs);
+      for (size_t i = 0; i < a.cells.size(); ++i) {
+        if (rng() % 3 == 0) a.cells[i] = random_cell(rng, glyphs);
+        b.cells[i] = rng() % 4 == 0 ? a.cells[i] : Cell{};
+        if (rng() % 5 == 0) b.cells[i] = random_cell(rng, glyphs);
+      }
+      FakeTerminal step(l.term_cols, l.term_rows), fresh(l.term_cols, l.term_rows);
+      step.run(full_paint_bytes(a, l));
+      ASSERT_EQ(step.back, 40);
+      step.run(repaint_bytes(a, b, l));
+      ASSERT_EQ(step.back, 40) << "the background is left in another colour";
+      fresh.run(full_paint_bytes(b, l));
+      ASSERT_EQ(step.text, fresh.text) << "round " << round;
+      ASSERT_EQ(step.fg, fresh.fg) << "round " << round;
+      ASSERT_EQ(step.bg, fresh.bg) << "round " << round;
     }
-    FakeTerminal step(l.term_cols, l.term_rows), fresh(l.term_cols, l.term_rows);
-    step.run(full_paint_bytes(a, l));
-    step.run(repaint_bytes(a, b, l));
-    fresh.run(full_paint_bytes(b, l));
-    ASSERT_EQ(step.text, fresh.text) << "round " << round;
-    ASSERT_EQ(step.fg, fresh.fg) << "round " << round;
   }
 }
 
@@ -663,6 +754,49 @@ TEST(TerminalDriver, RestoresTheTerminalOnEveryWayOut) {
     struct termios after;
     ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
     EXPECT_TRUE(same_settings(before, after));
+  }
+}
+
+TEST(TerminalDriver, GlyphsByTerminalType) {
+  struct Case {
+    const char* term;
+    bool starts;
+    Glyphs glyphs;
+  };
+  const Case cases[] = {
+      {"xterm-256color", true, Glyphs::kBraille},
+      {"linux", true, Glyphs::kHalfBlocks},  // the Linux console: no braille in its fonts
+      {"dumb", false, Glyphs::kBraille},     // no escape sequences at all
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.term);
+    PtySession pty;
+    ASSERT_TRUE(pty.ok());
+    pty.start([&c](int) {
+      setenv("TERM", c.term, 1);
+      std::unique_ptr<Driver> d = make_terminal_driver();
+      if (!d->start()) return 1;
+      Framebuffer fb;
+      fb.line(0, 0, 639, 479, 4);
+      fb.line(0, 300, 639, 300, 14);
+      d->pause(0, fb);
+      d->stop();
+      return 0;
+    });
+    const std::string out = pty.until_step();
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), c.starts ? 0 : 1);
+    if (!c.starts) {
+      EXPECT_EQ(out, "");
+      continue;
+    }
+    Framebuffer fb;
+    fb.line(0, 0, 639, 479, 4);
+    fb.line(0, 300, 639, 300, 14);
+    const Layout l = fit_layout(80, 24);
+    EXPECT_EQ(out, kEnterBytes + full_paint_bytes(encode(fb, l.cols, l.rows, c.glyphs), l) +
+                       kLeaveBytes);
   }
 }
 
