@@ -27,7 +27,7 @@ display_opens() {
     [ -n "${WAYLAND_DISPLAY:-}" ]
   fi
 }
-terminal_usable() { [ -t 0 ] && [ -t 1 ] && [ "${TERM:-dumb}" != dumb ]; }
+terminal_usable() { [ -t 0 ] && [ -t 1 ] && [ "${TERM:-}" != dumb ]; }
 no_screen() {
   say "no display to open a window on and no terminal to draw in; run it in a virtual display with 'xvfb-run -a bash scripts/demo.sh', or from a terminal"
   exit 1

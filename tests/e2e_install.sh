@@ -1,0 +1,154 @@
+#!/usr/bin/env bash
+# `cmake --install` into a fresh prefix, then the installed programs:
+#   1. bin/spinvue and bin/weftgen, the man pages spinvue(1), weftgen(1) and
+#      qmz(5) (which format without a warning and name their program), and
+#      every sample scene, settings file and answer file in share/weft/scenes;
+#   2. the installed weftgen writes a torus from the installed answer file;
+#   3. the installed spinvue shows its usage text for -h and --help;
+#   4. on our own Xvfb, the installed spinvue started without arguments in
+#      the installed scenes folder shows the scene that its ORVELKA.CFG names,
+#      and started on the torus shows that; ESC ends each with status 0.
+#
+# Environment (from CTest): SOURCE_DIR, BUILD_DIR, WORK_DIR (the current
+# directory, empty). Exit 77 (skip) only when Xvfb is missing.
+set -u
+
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb missing"; exit 77; }
+for tool in xdotool xwd convert groff; do
+  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/deps.sh installs it)"; exit 1; }
+done
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+xvfb_pid=""
+viewer_pid=""
+cleanup() {
+  [ -n "$viewer_pid" ] && kill -KILL "$viewer_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap cleanup EXIT
+
+# 1. Install and look at what arrived.
+prefix="$WORK_DIR/prefix"
+cmake --install "$BUILD_DIR" --prefix "$prefix" >install.log 2>&1 || fail "cmake --install: $(cat install.log)"
+for program in spinvue weftgen; do
+  [ -x "$prefix/bin/$program" ] || fail "bin/$program not installed"
+done
+man_dir="$prefix/share/man"
+for page in man1/spinvue.1 man1/weftgen.1 man5/qmz.5; do
+  [ -f "$man_dir/$page" ] || fail "$page not installed"
+  name=$(basename "$page" | sed 's/\.[0-9]$//')
+  groff -man -Tutf8 -ww -z "$man_dir/$page" >groff.log 2>&1 || fail "$page does not format: $(cat groff.log)"
+  [ ! -s groff.log ] || fail "$page: groff warns: $(cat groff.log)"
+  text=$(groff -man -Tutf8 "$man_dir/$page" 2>/dev/null | sed 's/.\x08//g')
+  grep -q "^NAME" <<<"$text" || fail "$page has no NAME section"
+  grep -A1 "^NAME" <<<"$text" | grep -q "$name" || fail "$page does not name $name"
+done
+if command -v man >/dev/null; then
+  found=$(MANPATH="$man_dir" man -w 5 qmz 2>/dev/null)
+  [ "$found" = "$man_dir/man5/qmz.5" ] || fail "man does not find qmz(5) under the prefix (got '$found')"
+fi
+scenes="$prefix/share/weft/scenes"
+count=0
+for file in "$SOURCE_DIR"/scenes/*; do
+  base=$(basename "$file")
+  cmp -s "$file" "$scenes/$base" || fail "share/weft/scenes/$base missing or different"
+  count=$((count + 1))
+done
+for base in ORVELKA.CFG curve5.qmz cube.qmz torus.answers; do
+  [ -f "$scenes/$base" ] || fail "share/weft/scenes/$base missing"
+done
+echo "ok: programs, 3 man pages and $count scene files installed under the prefix"
+
+# 2. The installed weftgen, answering from the installed answer file.
+mkdir surfaces
+(cd surfaces && "$prefix/bin/weftgen" torus u v <"$scenes/torus.answers" >weftgen.out 2>weftgen.err)
+status=$?
+[ "$status" = 0 ] || fail "installed weftgen: status $status: $(cat surfaces/weftgen.err)"
+grep -q "File TORUS.QMZ successfully created!" surfaces/weftgen.out || fail "installed weftgen: no final message"
+mapfile -t answers < <(tr -d '\r' <"$scenes/torus.answers")
+points=$(( (answers[7] + 1) * (answers[8] + 1) ))
+[ "$(head -n1 surfaces/torus.qmz | tr -d '\r')" = "$points" ] ||
+  fail "torus.qmz does not start with its $points points"
+echo "ok: the installed weftgen writes torus.qmz ($points points) from the installed answers"
+
+# 3. Usage text.
+for option in -h --help; do
+  "$prefix/bin/spinvue" "$option" >usage.out 2>usage.err
+  status=$?
+  [ "$status" = 0 ] || fail "spinvue $option: status $status"
+  grep -q "^Usage: SPINVUE Data_File \[Config_File\]" usage.out || fail "spinvue $option: no usage text"
+  [ ! -s usage.err ] || fail "spinvue $option wrote to standard error"
+done
+echo "ok: the installed spinvue shows its usage text for -h and --help"
+
+# 4. In a window.
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
+export DISPLAY=":$(head -n1 display.txt)"
+
+palette=(000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
+         555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF)
+scene_colours() {  # the RGB colours of scene $1's coloured steps, sorted
+  tr -d '\r' <"$1" | awk '
+    NR == 1 { n = $1 + 0; next }
+    NR == n + 2 { m = $1 + 0; next }
+    NR > n + 2 && NR <= n + 2 + m && ($2 % 16) != 0 { print ($2 % 16) }' |
+    sort -un | while read -r c; do echo "${palette[$c]}"; done | sort
+}
+histogram() {
+  convert "xwd:$1" -depth 8 -format %c histogram:info:- |
+    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | tr a-f A-F
+}
+
+# show NAME FOLDER SCENE_FILE [ARGS...]: runs the installed spinvue in
+# FOLDER, waits for a drawn frame, freezes it, checks that it shows exactly
+# the colours of SCENE_FILE, ends it with ESC and wants status 0.
+show() {
+  local name=$1 folder=$2 scene=$3 wid="" status
+  shift 3
+  (cd "$folder" && exec "$prefix/bin/spinvue" "$@") >"$name.out" 2>"$name.err" &
+  viewer_pid=$!
+  for _ in $(seq 100); do
+    wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
+    [ -n "$wid" ] && break
+    kill -0 "$viewer_pid" 2>/dev/null || fail "$name: spinvue ended without a window: $(cat "$name.err")"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "$name: no window"
+  xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
+  local drawn=""
+  for _ in $(seq 50); do
+    xwd -silent -id "$wid" >"$name.xwd" || fail "$name: screenshot"
+    histogram "$name.xwd" | awk '$2 != "000000" { f = 1 } END { exit !f }' && { drawn=1; break; }
+    sleep 0.1
+  done
+  [ -n "$drawn" ] || fail "$name: the window stays black"
+  xdotool key space || fail "$name: cannot send a key"
+  sleep 0.5
+  xwd -silent -id "$wid" >"$name.xwd" || fail "$name: screenshot"
+  local got want
+  got=$(histogram "$name.xwd" | awk '$2 != "000000" { print $2 }' | sort)
+  want=$(scene_colours "$scene")
+  [ -n "$want" ] || fail "$name: $scene has no coloured steps"
+  [ "$got" = "$want" ] || fail "$name: colours on screen $(echo $got), want $(echo $want) of $scene"
+  xdotool key Escape || fail "$name: cannot send ESC"
+  for _ in $(seq 30); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$viewer_pid" 2>/dev/null && fail "$name: still running 3 s after ESC"
+  wait "$viewer_pid"
+  status=$?
+  viewer_pid=""
+  [ "$status" = 0 ] || fail "$name: status $status, want 0"
+}
+
+default_scene=$(tr -d '\r' <"$scenes/ORVELKA.CFG" | sed -n 's/^[ \t]*file[ \t]*=[ \t]*\([^ \t;]*\).*/\1/p' | tail -n1)
+[ -n "$default_scene" ] && [ -f "$scenes/$default_scene" ] ||
+  fail "the installed ORVELKA.CFG names no installed scene ('$default_scene')"
+show default "$scenes" "$scenes/$default_scene"
+echo "ok: the installed spinvue shows $default_scene, named by the installed ORVELKA.CFG; ESC ends it"
+show torus surfaces surfaces/torus.qmz torus
+echo "ok: the installed spinvue shows the torus of the installed weftgen; ESC ends it"
+echo "PASS"
