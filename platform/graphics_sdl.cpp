@@ -11,6 +11,7 @@
 
 #include <SDL.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <deque>
 
@@ -89,6 +90,19 @@ class SdlDriver : public Driver {
 
   bool start() override {
     stop();
+    // Try only the displays that are there: X11 when DISPLAY is set, Wayland
+    // when WAYLAND_DISPLAY is. Probing others prints messages on stderr, and
+    // the viewer reports nothing. SDL_VIDEODRIVER, when set, decides.
+    const char* wanted = std::getenv("SDL_VIDEODRIVER");
+    if (wanted == nullptr || *wanted == '\0') {
+      const char* wayland = std::getenv("WAYLAND_DISPLAY");
+      const char* x11 = std::getenv("DISPLAY");
+      const bool has_wayland = wayland != nullptr && *wayland != '\0';
+      const bool has_x11 = x11 != nullptr && *x11 != '\0';
+      if (!has_wayland && !has_x11) return false;
+      SDL_SetHint(SDL_HINT_VIDEODRIVER,
+                  has_wayland && has_x11 ? "x11,wayland" : has_x11 ? "x11" : "wayland");
+    }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     // Only a real display will do: never a video driver that shows nothing.
     const char* video = SDL_GetCurrentVideoDriver();

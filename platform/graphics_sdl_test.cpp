@@ -1,7 +1,14 @@
+#include <poll.h>
+#include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -30,23 +37,48 @@ class EnvVar {
   bool had_ = false;
 };
 
-// Without a display the window driver must say so, not fall back to a video
-// driver that shows nothing; detection then goes on.
-TEST(WindowDriver, FailsWithoutADisplay) {
+// Runs `f` with standard error going to a temporary file; returns what was
+// written there.
+template <typename F>
+std::string stderr_of(F f) {
+  std::fflush(stderr);
+  std::FILE* tmp = std::tmpfile();
+  const int saved = ::dup(2);
+  ::dup2(::fileno(tmp), 2);
+  f();
+  std::fflush(stderr);
+  ::dup2(saved, 2);
+  ::close(saved);
+  std::string text;
+  std::rewind(tmp);
+  for (int c; (c = std::fgetc(tmp)) != EOF;) text += static_cast<char>(c);
+  std::fclose(tmp);
+  return text;
+}
+
+// Without a display the window driver must say so (and nothing else: the
+// viewer writes no messages), not fall back to a video driver that shows
+// nothing; detection then goes on.
+TEST(WindowDriver, FailsSilentlyWithoutADisplay) {
   struct Case {
     const char* what;
+    const char* display;       // DISPLAY, nullptr: unset
     const char* video_driver;  // SDL_VIDEODRIVER, nullptr: unset
   } cases[] = {
-      {"no display at all", nullptr},
-      {"asked for the dummy driver", "dummy"},
-      {"asked for the offscreen driver", "offscreen"},
+      {"no display at all", nullptr, nullptr},
+      {"a display that is not there", ":77", nullptr},
+      {"asked for the dummy driver", nullptr, "dummy"},
+      {"asked for the offscreen driver", nullptr, "offscreen"},
   };
   for (const Case& c : cases) {
-    EnvVar display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
+    EnvVar display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", nullptr);
     EnvVar video("SDL_VIDEODRIVER", c.video_driver);
     std::unique_ptr<Driver> d = make_window_driver();
     if (!d) GTEST_SKIP() << "built without SDL2";
-    EXPECT_FALSE(d->start()) << c.what;
+    bool started = true;
+    const std::string messages = stderr_of([&] { started = d->start(); });
+    EXPECT_FALSE(started) << c.what;
+    EXPECT_EQ(messages, "") << c.what;
     d->stop();  // harmless after a failed start
   }
 }
@@ -62,6 +94,94 @@ TEST(WindowDriver, InitgraphReportsNotDetectedWithoutADisplay) {
   EXPECT_EQ(graphresult(), grNotDetected);
   EXPECT_EQ(gd, grNotDetected);
   closegraph();
+}
+
+// An X server of our own (Xvfb) on a free display, for the life of the
+// object. display() is empty when Xvfb could not be started.
+class Xvfb {
+ public:
+  Xvfb() {
+    int fds[2];
+    if (::pipe(fds) != 0) return;
+    pid_ = ::fork();
+    if (pid_ == 0) {
+      ::close(fds[0]);
+      const std::string fd = std::to_string(fds[1]);
+      std::freopen("/dev/null", "w", stderr);
+      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
+               "-nolisten", "tcp", static_cast<char*>(nullptr));
+      ::_exit(127);
+    }
+    ::close(fds[1]);
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    char c;
+    while (pid_ > 0 && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
+      number += c;
+    }
+    ::close(fds[0]);
+    if (!number.empty()) display_ = ":" + number;
+  }
+  ~Xvfb() {
+    if (pid_ > 0) {
+      ::kill(pid_, SIGTERM);
+      ::waitpid(pid_, nullptr, 0);
+    }
+  }
+  const std::string& display() const { return display_; }
+
+ private:
+  pid_t pid_ = -1;
+  std::string display_;
+};
+
+// Real key presses in a real window (sent with xdotool through the X
+// server) reach the program as DOS codes, in order.
+TEST(WindowDriver, KeysFromTheWindowArriveAsDosCodes) {
+  if (!make_window_driver()) GTEST_SKIP() << "built without SDL2";
+  Xvfb x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb not available";
+  EnvVar display("DISPLAY", x.display().c_str()), wayland("WAYLAND_DISPLAY", nullptr);
+  EnvVar video("SDL_VIDEODRIVER", nullptr);
+
+  std::unique_ptr<Driver> d = make_window_driver();
+  ASSERT_TRUE(d->start());
+  Framebuffer fb;
+  d->pause(0, fb);
+
+  struct Case {
+    const char* xdotool_name;
+    std::vector<int> codes;
+  } cases[] = {
+      {"Escape", {27}}, {"Return", {13}}, {"BackSpace", {8}}, {"Tab", {9}},
+      {"space", {32}}, {"a", {'a'}}, {"shift+a", {'A'}}, {"1", {'1'}},
+      {"shift+1", {'!'}}, {"shift+slash", {'?'}}, {"ctrl+a", {1}}, {"ctrl+q", {17}},
+      {"alt+q", {0, 16}}, {"alt+m", {0, 50}}, {"F1", {0, 59}}, {"F10", {0, 68}},
+      {"F11", {0, 133}}, {"F12", {0, 134}}, {"Home", {0, 71}}, {"Up", {0, 72}},
+      {"Prior", {0, 73}}, {"Left", {0, 75}}, {"Right", {0, 77}}, {"End", {0, 79}},
+      {"Down", {0, 80}}, {"Next", {0, 81}}, {"Insert", {0, 82}}, {"Delete", {0, 83}},
+      {"KP_Up", {0, 72}},  // the keypad with Num Lock off
+  };
+  std::string command = "DISPLAY=" + x.display() +
+                        " timeout 20 xdotool search --name '^spinvue$' windowfocus --sync %1" +
+                        " key --delay 10";
+  std::vector<int> expected;
+  for (const Case& c : cases) {
+    command += std::string(" ") + c.xdotool_name;
+    expected.insert(expected.end(), c.codes.begin(), c.codes.end());
+  }
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+
+  // The keys arrive through the event queue: collect them for up to 10 s,
+  // never blocking.
+  std::vector<int> got;
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (got.size() < expected.size() && std::chrono::steady_clock::now() < deadline) {
+    if (d->key_waiting()) got.push_back(d->read_key(fb));
+    else std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(got, expected);
+  d->stop();
 }
 
 }  // namespace
