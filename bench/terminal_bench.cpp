@@ -78,14 +78,20 @@ std::vector<Framebuffer> frames(int n) {
   return out;
 }
 
-// Args: mesh size n, terminal columns, terminal rows.
+term::Glyphs glyphs_of(const benchmark::State& state) {
+  return state.range(3) == 0 ? term::Glyphs::kBraille : term::Glyphs::kHalfBlocks;
+}
+
+// Args: mesh size n, terminal columns, terminal rows, glyphs (0 braille,
+// 1 half blocks).
 void BM_FullRepaint(benchmark::State& state) {
   const std::vector<Framebuffer> fbs = frames(static_cast<int>(state.range(0)));
   const term::Layout l =
       term::fit_layout(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  const term::Glyphs glyphs = glyphs_of(state);
   size_t i = 0, bytes = 0, count = 0;
   for (auto _ : state) {
-    const term::CellGrid g = term::encode(fbs[i], l.cols, l.rows);
+    const term::CellGrid g = term::encode(fbs[i], l.cols, l.rows, glyphs);
     const std::string out = term::full_paint_bytes(g, l);
     benchmark::DoNotOptimize(out.data());
     bytes += out.size();
@@ -102,12 +108,13 @@ void BM_FrameToFrame(benchmark::State& state) {
   const std::vector<Framebuffer> fbs = frames(static_cast<int>(state.range(0)));
   const term::Layout l =
       term::fit_layout(static_cast<int>(state.range(1)), static_cast<int>(state.range(2)));
+  const term::Glyphs glyphs = glyphs_of(state);
   std::vector<term::CellGrid> grids;
-  for (const Framebuffer& fb : fbs) grids.push_back(term::encode(fb, l.cols, l.rows));
+  for (const Framebuffer& fb : fbs) grids.push_back(term::encode(fb, l.cols, l.rows, glyphs));
   size_t i = 1, bytes = 0, count = 0;
   double changed = 0;
   for (auto _ : state) {
-    const term::CellGrid g = term::encode(fbs[i], l.cols, l.rows);
+    const term::CellGrid g = term::encode(fbs[i], l.cols, l.rows, glyphs);
     const std::string out = term::repaint_bytes(grids[i - 1], g, l);
     benchmark::DoNotOptimize(out.data());
     bytes += out.size();
@@ -125,9 +132,10 @@ void BM_FrameToFrame(benchmark::State& state) {
 
 // Meshes of 1300 lines (26 x 26 points, 1352 path steps: the generator's
 // typical surface) and of 20200 lines; an 80 x 24 terminal and a large
-// 240 x 67 one.
-#define TERMINAL_ARGS \
-  ->Args({25, 80, 24})->Args({25, 240, 67})->Args({100, 80, 24})->Args({100, 240, 67}) \
+// 240 x 67 one in braille; the Linux console's 80 x 25 in half blocks.
+#define TERMINAL_ARGS                                                              \
+  ->Args({25, 80, 24, 0})->Args({25, 240, 67, 0})->Args({100, 80, 24, 0})         \
+  ->Args({100, 240, 67, 0})->Args({25, 80, 25, 1})->Args({100, 80, 25, 1})         \
   ->Unit(benchmark::kMicrosecond)
 BENCHMARK(BM_FullRepaint) TERMINAL_ARGS;
 BENCHMARK(BM_FrameToFrame) TERMINAL_ARGS;
