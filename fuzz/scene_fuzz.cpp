@@ -1,0 +1,91 @@
+// Arbitrary bytes as a QMZ scene file: through the loader, and when it takes
+// them, the normalised scene drawn once in each projection into the memory
+// driver's screen. A load that succeeds must leave every point a finite
+// number inside the box about the origin and every step naming a point of the
+// table; a load that fails must leave the scene empty.
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+
+#include "platform/graphics.h"
+#include "viewer/projection.h"
+#include "viewer/scene_file.h"
+
+namespace {
+
+// Normalised coordinates run from -0.7071 to +0.7071 along the largest
+// extent; a little room for float rounding.
+constexpr float kBound = 0.7072f;
+
+platform::MemoryDriver* start_memory_graphics() {
+  static platform::MemoryDriver driver;
+  driver.keep_pictures = false;
+  platform::use_driver(&driver);
+  int gd = DETECT, gm = 0;
+  initgraph(&gd, &gm, "");
+  if (graphresult() != grOk) std::abort();
+  return &driver;
+}
+
+void check_loaded(const Scene& scene) {
+  if (!scene.points || !scene.path) std::abort();
+  for (int i = 1; i <= scene.point_count; ++i) {
+    const ScenePoint& p = scene.points[i];
+    for (float c : {p.x, p.y, p.z}) {
+      if (!std::isfinite(c) || std::fabs(c) > kBound) std::abort();
+    }
+  }
+  for (int i = 1; i <= scene.path_count; ++i) {
+    const PathStep& s = scene.path[i];
+    if (s.point < 1 || s.point > scene.point_count) std::abort();
+  }
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  static platform::MemoryDriver* driver = start_memory_graphics();
+  (void)driver;
+
+  // fmemopen needs a non-empty buffer; an empty file is a file that ends
+  // before its first line, which the empty corpus entry below stands for.
+  static const uint8_t kEmpty[1] = {255};
+  std::FILE* file = size == 0 ? fmemopen(const_cast<uint8_t*>(kEmpty), 1, "rb")
+                              : fmemopen(const_cast<uint8_t*>(data), size, "rb");
+  if (file == nullptr) return 0;
+  Scene scene;
+  const int16_t result = load_scene_from(scene, file);
+  std::fclose(file);
+
+  if (result != 1) {
+    if (result != 0 || scene.points || scene.path || scene.point_count || scene.path_count) {
+      std::abort();
+    }
+    return 0;
+  }
+  check_loaded(scene);
+
+  // One frame in each projection, turned a little so that no axis is flat.
+  ViewState view;
+  view.theta_angle = 0.4f;
+  view.phi_angle = -1.1f;
+  view.sigma_angle = 2.3f;
+  view.sin_theta = std::sin(view.theta_angle);
+  view.cos_theta = std::cos(view.theta_angle);
+  view.sin_phi = std::sin(view.phi_angle);
+  view.cos_phi = std::cos(view.phi_angle);
+  view.sin_sigma = std::sin(view.sigma_angle);
+  view.cos_sigma = std::cos(view.sigma_angle);
+  view.screen_cx = static_cast<float>(getmaxx() / 2);
+  view.screen_cy = static_cast<float>(getmaxy() / 2);
+  PerspectiveView perspective;
+  setup_perspective(perspective);
+  // A size from the data, so that huge pictures (clipping) are tried too.
+  const float pixels_per_unit = (data[0] % 4 == 0) ? 1e30f : 170.0f;
+  draw_scene(scene, view, perspective, pixels_per_unit, 0, 1);
+  draw_scene(scene, view, perspective, pixels_per_unit, 1, 1);
+  draw_scene(scene, view, perspective, pixels_per_unit, 0, 0);
+  scene.release();
+  return 0;
+}
