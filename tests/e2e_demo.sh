@@ -3,7 +3,9 @@
 # copy of the source tree, on our own Xvfb. The demo must have weftgen write
 # the torus from scenes/torus.answers and show it in a window in the torus's
 # two colours; ESC (xdotool) ends it with status 0 and a short, friendly
-# transcript. Without a display or a terminal it must say so in one line.
+# transcript. Without a display but in a terminal (tmux) it shows the torus
+# there in braille cells, and ESC ends it with status 0 too. Without a
+# display or a terminal it must say so in one line.
 #
 # WEFT_BUILD_DIR=$BUILD_DIR makes the demo use the programs of this build
 # instead of installing and building again.
@@ -13,7 +15,7 @@
 set -u
 
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb missing"; exit 77; }
-for tool in xdotool xwd convert; do
+for tool in xdotool xwd convert tmux; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/deps.sh installs it)"; exit 1; }
 done
 [ -x "$BUILD_DIR/viewer/spinvue" ] && [ -x "$BUILD_DIR/generator/weftgen" ] ||
@@ -23,7 +25,10 @@ fail() { echo "FAIL: $*"; exit 1; }
 
 xvfb_pid=""
 demo_pid=""
+sock="$PWD/tmux.sock"
+tm() { tmux -S "$sock" -f /dev/null "$@"; }
 cleanup() {
+  tm kill-server 2>/dev/null
   if [ -n "$demo_pid" ]; then
     pkill -KILL -P "$demo_pid" 2>/dev/null
     kill -KILL "$demo_pid" 2>/dev/null
@@ -122,4 +127,29 @@ grep -q "torus.qmz" demo.out || fail "the transcript does not name the file: $(c
 grep -q "ESC" demo.out || fail "the transcript does not say how to end: $(cat demo.out)"
 echo "ok: ESC ends the demo with status 0; it said:"
 sed 's/^/    /' demo.out
+
+# 3. In a terminal, without a display: tmux, 100 x 30 cells.
+unset DISPLAY
+rm -f "$demo_dir/torus.qmz"
+cat >run_demo.sh <<EOF
+cd tree && env -u DISPLAY -u WAYLAND_DISPLAY WEFT_BUILD_DIR="$BUILD_DIR" bash scripts/demo.sh 2>../term.err
+echo \$? >../term.status
+exec sleep 600
+EOF
+export LC_ALL=C.UTF-8
+tm new-session -d -s demo -x 100 -y 30 "bash run_demo.sh" || fail "tmux did not start"
+pane() { tm capture-pane -p -t demo; }
+braille_count() { pane | LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | wc -l; }
+for _ in $(seq 150); do [ "$(braille_count)" -gt 100 ] && break; sleep 0.1; done
+[ "$(braille_count)" -gt 100 ] || fail "terminal: no torus in braille cells:"$'\n'"$(pane)"
+[ -s "$demo_dir/torus.qmz" ] || fail "terminal: no torus written"
+tm send-keys -t demo Escape || fail "terminal: cannot send ESC"
+for _ in $(seq 50); do [ -s term.status ] && break; sleep 0.1; done
+[ -s term.status ] || fail "terminal: the demo still runs 5 s after ESC:"$'\n'"$(pane)"
+[ "$(cat term.status)" = 0 ] || fail "terminal: status $(cat term.status):"$'\n'"$(pane)"
+[ ! -s term.err ] || fail "terminal: the demo wrote to standard error: $(cat term.err)"
+transcript=$(pane | grep '^demo: ')
+grep -q "showing it in this terminal" <<<"$transcript" || fail "terminal: transcript: $transcript"
+grep -q "^demo: done" <<<"$transcript" || fail "terminal: no closing line: $transcript"
+echo "ok: without a display the demo shows the torus in the terminal; ESC ends it with status 0"
 echo "PASS"
