@@ -1,0 +1,160 @@
+#include "viewer/animation.h"
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+#include <ctime>
+
+#include "common/numeric.h"
+#include "common/text.h"
+#include "platform/graphics.h"
+#include "viewer/startup_settings.h"
+
+namespace {
+
+constexpr int kKeyEsc = 27;
+constexpr int kKeyExtended = 0;  // first code of a two-code key
+
+constexpr double kFullTurn = 6.283185307179586476925;  // radians
+
+void draw(const Viewer& v, int16_t mode) {
+  draw_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode);
+}
+
+bool is_help_option(const char* arg) {
+  return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0;
+}
+
+// The data file name gets ".QMZ" when it holds no dot. False when the name
+// and the extension do not fit the 200-byte field together.
+bool complete_data_file_name(ViewerSettings& settings) {
+  char* name = settings.file;
+  if (str_find_char('.', name) >= 0) return true;
+  static const char kExtension[] = ".QMZ";
+  const size_t length = strnlen(name, sizeof settings.file);
+  if (length + sizeof kExtension > sizeof settings.file) return false;
+  std::memcpy(name + length, kExtension, sizeof kExtension);
+  return true;
+}
+
+}  // namespace
+
+void print_usage() {
+  static const char* const kUsage[] = {
+      "\nSPINVUE - Displays 3D scenes with data files in QMZ format",
+      "\n   (free software of the weft project, written in 2026)",
+      "\n\nUsage: SPINVUE Data_File [Config_File]",
+      "\n\n       Data_file: text file with the scene description in QMZ format. The",
+      "\n                    default extension is .QMZ",
+      "\n\n       Config_File: Optional parameter with the name of configuration text",
+      "\n                    file (default = ORVELKA.CFG)",
+      "\n\n       After the displaying, press ESC,  Alt-Q  ou  Ctrl-Q to quit or",
+      "\n                    another key to freeze the image on screen\n",
+  };
+  for (const char* item : kUsage) std::fputs(item, stdout);
+  std::fflush(stdout);
+}
+
+bool start_graphics() {
+  registerbgidriver(EGAVGA_driver);
+  int driver = DETECT;
+  int mode = 0;
+  initgraph(&driver, &mode, "");
+  return graphresult() == grOk;
+}
+
+int16_t random_angle_step(int16_t lim, int16_t r) {
+  const int32_t range = low16(static_cast<int32_t>(lim) + 1);  // 32767 wraps to -32768
+  // |range| <= 32768 and 0 <= r <= 32767: the product fits in 32 bits and
+  // the quotient in 16.
+  return static_cast<int16_t>(range * static_cast<int32_t>(r) / 32768);
+}
+
+float advance_angle(float angle, int16_t k, float step) {
+  const double sum = static_cast<double>(k) * step + angle;
+  const float stored = to_float32(sum);
+  if (std::isfinite(stored)) return stored;
+  if (std::isfinite(sum)) return to_float32(std::fmod(sum, kFullTurn));
+  return angle;
+}
+
+void update_sines(ViewState& view) {
+  view.cos_theta = to_float32(std::cos(static_cast<double>(view.theta_angle)));
+  view.sin_theta = to_float32(std::sin(static_cast<double>(view.theta_angle)));
+  view.cos_phi = to_float32(std::cos(static_cast<double>(view.phi_angle)));
+  view.sin_phi = to_float32(std::sin(static_cast<double>(view.phi_angle)));
+  view.cos_sigma = to_float32(std::cos(static_cast<double>(view.sigma_angle)));
+  view.sin_sigma = to_float32(std::sin(static_cast<double>(view.sigma_angle)));
+}
+
+bool run_frame(Viewer& viewer) {
+  ViewerSettings& s = viewer.settings;
+  ViewState& view = viewer.view;
+
+  draw(viewer, 1);
+  pause_ms(static_cast<uint16_t>(s.delay));  // a negative delay d waits 65536 + d ms
+  draw(viewer, 0);
+
+  // The angles change only between an erase and the next drawing. lim1 goes
+  // with phi and lim2 with theta; the draws come in this order.
+  int16_t k = random_angle_step(s.lim1, platform::random_next());
+  view.phi_angle = advance_angle(view.phi_angle, k, s.phi);
+  k = random_angle_step(s.lim2, platform::random_next());
+  view.theta_angle = advance_angle(view.theta_angle, k, s.theta);
+  k = random_angle_step(s.lim3, platform::random_next());
+  view.sigma_angle = advance_angle(view.sigma_angle, k, s.sigma);
+  update_sines(view);
+
+  if (!key_waiting()) return true;
+  int key = read_key();
+  if (key != kKeyExtended && key != kKeyEsc) {
+    draw(viewer, 1);  // frozen, one step further on, until the next key
+    key = read_key();
+  }
+  return key != kKeyEsc && key != kKeyExtended;
+}
+
+void run_frame_loop(Viewer& viewer) {
+  while (run_frame(viewer)) {
+  }
+}
+
+int run_viewer(int argc, const char* const* argv, uint16_t seed) {
+  platform::random_seed(seed);
+  if (argc > 1 && argv[1] != nullptr && is_help_option(argv[1])) {
+    print_usage();
+    return kViewerExitOk;
+  }
+
+  Viewer viewer;
+  read_startup_settings(viewer.settings, argc, argv);
+  const char* name = viewer.settings.file;
+  if (str_find_char('?', name) >= 0 || str_find_char('/', name) >= 0) {
+    print_usage();
+    return kViewerExitOk;
+  }
+  const bool name_fits = complete_data_file_name(viewer.settings);
+
+  if (!start_graphics()) return kViewerExitNoGraphics;
+  viewer.view.screen_cx = static_cast<float>(getmaxx() / 2);
+  viewer.view.screen_cy = static_cast<float>(getmaxy() / 2);
+
+  // A name too long for its field ends the run as a file that cannot be
+  // loaded does.
+  if (!name_fits || load_scene(viewer.scene, name) == 0) {
+    closegraph();
+    return kViewerExitNoScene;
+  }
+  if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
+
+  run_frame_loop(viewer);
+
+  viewer.scene.release();  // points first, then path
+  closegraph();
+  return kViewerExitOk;
+}
+
+int run_viewer(int argc, const char* const* argv) {
+  const uint16_t seconds = static_cast<uint16_t>(low16(static_cast<int64_t>(std::time(nullptr))));
+  return run_viewer(argc, argv, seconds);
+}

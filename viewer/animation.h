@@ -1,0 +1,63 @@
+// spinvue's start-up and frame loop.
+#pragma once
+
+#include <cstdint>
+
+#include "viewer/projection.h"
+#include "viewer/scene_file.h"
+#include "viewer/settings.h"
+
+/// Everything one run of the viewer keeps for its whole length. run_viewer()
+/// makes a fresh one per run, so that tests can run the viewer many times in
+/// one process.
+struct Viewer {
+  ViewerSettings settings;
+  ViewState view;
+  Scene scene;
+  PerspectiveView perspective;
+};
+
+/// Exit statuses of a run. No message is written on any of these paths.
+enum ViewerExit : int {
+  kViewerExitOk = 0,          ///< normal end, or the usage text was shown
+  kViewerExitNoScene = 1,     ///< the scene could not be loaded
+  kViewerExitNoGraphics = 2,  ///< graphics could not start
+};
+
+/// Writes the usage text to standard output.
+void print_usage();
+
+/// Registers the built-in driver and starts graphics with detection. True
+/// when graphics mode is on.
+bool start_graphics();
+
+/// The random number of angle steps for one frame, from the limit `lim` and a
+/// random value `r` (0..32767): (lim + 1, wrapped to 16 bits) x r / 32768 in
+/// 32-bit arithmetic, truncated toward zero. 0..lim for lim >= 0; lim + 2..0
+/// below -1; -r for 32767.
+int16_t random_angle_step(int16_t lim, int16_t r);
+
+/// `angle` + k x `step` (radians), worked out in double and stored as a
+/// 32-bit float. The angle is never reduced, except that a sum beyond the
+/// float range is brought back into one turn, and a sum that is no number at
+/// all (an infinite step) leaves the angle as it was: the sines and cosines
+/// always stay numbers.
+float advance_angle(float angle, int16_t k, float step);
+
+/// Recomputes the six sines and cosines from the three angles.
+void update_sines(ViewState& view);
+
+/// One frame: draw, pause `delay` ms, erase, turn by three random steps, then
+/// look at the keyboard once (an ordinary key freezes the picture until the
+/// next key). False when the run ends (ESC or an extended key).
+bool run_frame(Viewer& viewer);
+
+/// Frames until ESC or an extended key.
+void run_frame_loop(Viewer& viewer);
+
+/// The whole run for the command line `argv` (argv[0] the program), with the
+/// random generator seeded from `seed`. Returns the exit status.
+int run_viewer(int argc, const char* const* argv, uint16_t seed);
+
+/// The same, seeded from the low 16 bits of the clock's seconds.
+int run_viewer(int argc, const char* const* argv);

@@ -1,0 +1,393 @@
+#include "viewer/animation.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cfloat>
+#include <cmath>
+#include <fstream>
+#include <limits>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "common/numeric.h"
+#include "platform/graphics.h"
+#include "viewer/viewer_test_support.h"
+
+namespace {
+
+using platform::Framebuffer;
+using platform::MemoryDriver;
+
+constexpr uint16_t kSeed = 4711;
+
+// A cube whose corners sit apart on the screen in every view.
+const std::string kCubeFile =
+    "8\r\n-1 -1 -1\r\n1 -1 -1\r\n1 1 -1\r\n-1 1 -1\r\n-1 -1 1\r\n1 -1 1\r\n1 1 1\r\n-1 1 1\r\n"
+    "16\r\n1 0\r\n2 9\r\n3 9\r\n4 9\r\n1 9\r\n5 12\r\n6 14\r\n7 14\r\n8 14\r\n5 14\r\n"
+    "2 0\r\n6 12\r\n3 0\r\n7 12\r\n4 0\r\n8 12\r\n";
+
+bool same(const Framebuffer& a, const Framebuffer& b) {
+  return std::equal(a.data(), a.data() + platform::kScreenWidth * platform::kScreenHeight, b.data());
+}
+
+int count_lit(const Framebuffer& fb) {
+  int n = 0;
+  for (int i = 0; i < platform::kScreenWidth * platform::kScreenHeight; ++i) n += fb.data()[i] != 0;
+  return n;
+}
+
+// The picture of `v`'s scene at the angles `view` holds, drawn on a cleared
+// screen (which is cleared again afterwards).
+Framebuffer picture_at(const Viewer& v, const ViewState& view) {
+  platform::screen().clear();
+  draw_scene(v.scene, view, v.perspective, v.settings.size, v.settings.method, 1);
+  Framebuffer copy = platform::screen();
+  platform::screen().clear();
+  return copy;
+}
+
+// The view after `frames` frames, from the same seed and settings, computed
+// here step by step: phi from lim1 first, then theta from lim2, sigma from lim3.
+ViewState replay(const ViewerSettings& s, int frames, uint16_t seed = kSeed) {
+  platform::random_seed(seed);
+  ViewState view;
+  view.screen_cx = 319.0f;
+  view.screen_cy = 239.0f;
+  for (int i = 0; i < frames; ++i) {
+    view.phi_angle = to_float32(random_angle_step(s.lim1, platform::random_next()) * static_cast<double>(s.phi) + view.phi_angle);
+    view.theta_angle = to_float32(random_angle_step(s.lim2, platform::random_next()) * static_cast<double>(s.theta) + view.theta_angle);
+    view.sigma_angle = to_float32(random_angle_step(s.lim3, platform::random_next()) * static_cast<double>(s.sigma) + view.sigma_angle);
+  }
+  update_sines(view);
+  return view;
+}
+
+class FrameLoopTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    platform::use_driver(&driver_);
+    ASSERT_TRUE(start_graphics());
+    ASSERT_EQ(load_scene_bytes(viewer_.scene, kCubeFile), 1);
+    viewer_.view.screen_cx = 319.0f;
+    viewer_.view.screen_cy = 239.0f;
+    platform::random_seed(kSeed);
+  }
+  void TearDown() override {
+    closegraph();
+    platform::use_driver(nullptr);
+  }
+  void run() {
+    platform::random_seed(kSeed);
+    run_frame_loop(viewer_);
+  }
+  MemoryDriver driver_;
+  Viewer viewer_;
+};
+
+TEST_F(FrameLoopTest, FirstFrameUnturnedThenErasedAndTurned) {
+  driver_.queue_key(27, 2);  // ESC seen at the third poll: three frames
+  const Framebuffer unturned = picture_at(viewer_, viewer_.view);
+  run();
+  ASSERT_EQ(driver_.pauses, (std::vector<uint16_t>{50, 50, 50}));
+  EXPECT_GT(count_lit(unturned), 500);
+  EXPECT_TRUE(same(driver_.paused_pictures[0], unturned));
+  EXPECT_TRUE(same(driver_.paused_pictures[1], picture_at(viewer_, replay(viewer_.settings, 1))));
+  EXPECT_TRUE(same(driver_.paused_pictures[2], picture_at(viewer_, replay(viewer_.settings, 2))));
+  EXPECT_EQ(count_lit(platform::screen()), 0);  // the last frame was erased
+  EXPECT_TRUE(driver_.key_waits.empty());
+
+  const ViewState expected = replay(viewer_.settings, 3);
+  EXPECT_EQ(viewer_.view.phi_angle, expected.phi_angle);
+  EXPECT_EQ(viewer_.view.theta_angle, expected.theta_angle);
+  EXPECT_EQ(viewer_.view.sigma_angle, expected.sigma_angle);
+  EXPECT_EQ(viewer_.view.sin_sigma, expected.sin_sigma);
+  EXPECT_EQ(viewer_.view.cos_phi, expected.cos_phi);
+  EXPECT_NE(viewer_.view.theta_angle, 0.0f);
+}
+
+TEST_F(FrameLoopTest, FreezeShowsTheFigureOneStepFurther) {
+  driver_.queue_key('a');     // freezes after the first frame
+  driver_.queue_key('b');     // resumes
+  driver_.queue_key(27, 1);   // ESC at the second poll
+  run();
+  ASSERT_EQ(driver_.pauses.size(), 2u);
+  ASSERT_EQ(driver_.key_waits.size(), 1u);
+  const Framebuffer frozen = driver_.key_waits[0];
+  EXPECT_TRUE(same(frozen, picture_at(viewer_, replay(viewer_.settings, 1))));
+  EXPECT_FALSE(same(frozen, driver_.paused_pictures[0]));
+  // After the freeze the next frame draws the frozen picture again.
+  EXPECT_TRUE(same(frozen, driver_.paused_pictures[1]));
+}
+
+TEST_F(FrameLoopTest, KeysThatEndFreezeOrResume) {
+  struct Key {
+    int code, after_polls;
+  };
+  struct Case {
+    const char* what;
+    std::vector<Key> keys;
+    size_t frames, freezes;
+    int unread;  // the scan code left behind by an ending extended key, or -1
+  } cases[] = {
+      {"ESC", {{27, 0}}, 1, 0, -1},
+      {"extended key (F1)", {{0, 0}, {59, 0}}, 1, 0, 59},
+      {"no key for four frames, then ESC", {{27, 4}}, 5, 0, -1},
+      {"ordinary key, then ESC", {{'x', 0}, {27, 0}}, 1, 1, -1},
+      {"ordinary key, then Alt-Q", {{'x', 0}, {0, 0}, {16, 0}}, 1, 1, 16},
+      {"Ctrl-Q freezes, another key resumes, ESC", {{17, 0}, {'y', 0}, {27, 1}}, 2, 1, -1},
+      {"Enter, space, then an arrow key", {{13, 0}, {' ', 0}, {0, 2}, {72, 0}}, 3, 1, 72},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MemoryDriver driver;
+    platform::use_driver(&driver);
+    ASSERT_TRUE(start_graphics());
+    for (const Key& k : c.keys) driver.queue_key(k.code, k.after_polls);
+    driver.queue_key(-1, 1000);  // a sentinel behind the scripted keys
+    run();
+    EXPECT_EQ(driver.pauses.size(), c.frames);
+    EXPECT_EQ(driver.key_waits.size(), c.freezes);
+    // Exactly the keys up to the ending one were read: of an extended key
+    // only its first code, 0.
+    if (c.unread != -1) {
+      EXPECT_EQ(read_key(), c.unread);
+    }
+    EXPECT_EQ(read_key(), -1);
+    closegraph();
+  }
+}
+
+TEST(RandomStepTest, StepsForLimits) {
+  struct Case {
+    int16_t lim, r, k;
+  } cases[] = {
+      {10, 0, 0},       {10, 16384, 5},    {10, 32767, 10},     {0, 32767, 0},
+      {-1, 0, 0},       {-1, 32767, 0},    {-3, 16383, 0},      {-3, 16384, -1},
+      {-3, 32767, -1},  {-12, 32767, -10}, {32767, 0, 0},       {32767, 1234, -1234},
+      {32767, 32767, -32767},              {-32768, 32767, -32766}, {32766, 32767, 32766},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(random_angle_step(c.lim, c.r), c.k) << c.lim << " " << c.r;
+  }
+}
+
+TEST_F(FrameLoopTest, LimitsPickTheirAngleInOrder) {
+  // lim1 goes with phi and takes the first random value of a frame, lim2
+  // with theta and the second, lim3 with sigma and the third.
+  struct Case {
+    int16_t lim1, lim2, lim3;
+  } cases[] = {
+      {32767, 0, 0}, {0, 32767, -1}, {-1, 0, 32767}, {-3, -3, -3}, {10, 10, 10},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::to_string(c.lim1) + " " + std::to_string(c.lim2) + " " + std::to_string(c.lim3));
+    MemoryDriver driver;
+    platform::use_driver(&driver);
+    ASSERT_TRUE(start_graphics());
+    driver.keep_pictures = false;
+    driver.queue_key(27, 19);  // twenty frames
+    viewer_.view = ViewState{};
+    viewer_.view.screen_cx = 319.0f;
+    viewer_.view.screen_cy = 239.0f;
+    viewer_.settings.lim1 = c.lim1;
+    viewer_.settings.lim2 = c.lim2;
+    viewer_.settings.lim3 = c.lim3;
+    run();
+    ASSERT_EQ(driver.pauses.size(), 20u);
+    const ViewState want = replay(viewer_.settings, 20);
+    EXPECT_EQ(viewer_.view.phi_angle, want.phi_angle);
+    EXPECT_EQ(viewer_.view.theta_angle, want.theta_angle);
+    EXPECT_EQ(viewer_.view.sigma_angle, want.sigma_angle);
+    const float angles[3] = {viewer_.view.phi_angle, viewer_.view.theta_angle, viewer_.view.sigma_angle};
+    const int16_t lims[3] = {c.lim1, c.lim2, c.lim3};
+    for (int a = 0; a < 3; ++a) {
+      if (lims[a] == 0 || lims[a] == -1) {
+        EXPECT_EQ(angles[a], 0.0f) << a;  // never moves
+      } else if (lims[a] < -1 || lims[a] == 32767) {
+        EXPECT_LT(angles[a], 0.0f) << a;  // turns the other way
+      } else {
+        EXPECT_GT(angles[a], 0.0f) << a;
+      }
+    }
+    closegraph();
+  }
+}
+
+TEST_F(FrameLoopTest, DelayIsAnUnsignedPause) {
+  for (int16_t delay : {50, 0, 32767, -1, -100, -32768}) {
+    MemoryDriver driver;
+    platform::use_driver(&driver);
+    ASSERT_TRUE(start_graphics());
+    driver.queue_key(27, 1);
+    viewer_.settings.delay = delay;
+    run();
+    const uint16_t want = static_cast<uint16_t>(delay < 0 ? 65536 + delay : delay);
+    EXPECT_EQ(driver.pauses, (std::vector<uint16_t>{want, want})) << delay;
+    closegraph();
+  }
+}
+
+TEST(AngleTest, AnglesStayNumbers) {
+  const float inf = std::numeric_limits<float>::infinity();
+  EXPECT_EQ(advance_angle(0.5f, 3, 0.25f), 1.25f);
+  EXPECT_EQ(advance_angle(0.5f, -3, 0.25f), -0.25f);
+  EXPECT_EQ(advance_angle(0.5f, 0, inf), 0.5f);      // 0 x infinity: unchanged
+  EXPECT_EQ(advance_angle(0.5f, 2, inf), 0.5f);
+  const float big = advance_angle(3e38f, 10, 3e38f);  // beyond the float range
+  EXPECT_TRUE(std::isfinite(big));
+  EXPECT_LE(std::fabs(big), 6.3f);
+  ViewState v;
+  v.theta_angle = FLT_MAX;
+  update_sines(v);
+  EXPECT_TRUE(std::isfinite(v.sin_theta) && std::isfinite(v.cos_theta));
+}
+
+// ---- The whole run, from the command line ---------------------------------
+
+// Runs the viewer on the memory driver in the test's folder and keeps what it
+// wrote to standard output.
+class RunViewerTest : public TempDirTest {
+ protected:
+  void SetUp() override {
+    TempDirTest::SetUp();
+    platform::use_driver(&driver_);
+  }
+  void TearDown() override {
+    platform::use_driver(nullptr);
+    TempDirTest::TearDown();
+  }
+  // One run with a fresh driver that has ESC waiting at the first poll.
+  int run(std::vector<const char*> args) {
+    const bool start_ok = driver_.start_ok;
+    driver_ = MemoryDriver{};
+    driver_.start_ok = start_ok;
+    driver_.queue_key(27);
+    args.insert(args.begin(), "spinvue");
+    std::fflush(stdout);
+    const int saved = dup(1);
+    const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    dup2(out, 1);
+    close(out);
+    const int status = run_viewer(static_cast<int>(args.size()), args.data(), kSeed);
+    std::fflush(stdout);
+    dup2(saved, 1);
+    close(saved);
+    std::ifstream in("stdout.txt", std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    output_ = text.str();
+    std::remove("stdout.txt");
+    return status;
+  }
+  bool drew_something() const {
+    return !driver_.paused_pictures.empty() && count_lit(driver_.paused_pictures[0]) > 0;
+  }
+  MemoryDriver driver_;
+  std::string output_;
+};
+
+const char kUsage[] =
+    "\nSPINVUE - Displays 3D scenes with data files in QMZ format"
+    "\n   (free software of the weft project, written in 2026)"
+    "\n\nUsage: SPINVUE Data_File [Config_File]"
+    "\n\n       Data_file: text file with the scene description in QMZ format. The"
+    "\n                    default extension is .QMZ"
+    "\n\n       Config_File: Optional parameter with the name of configuration text"
+    "\n                    file (default = ORVELKA.CFG)"
+    "\n\n       After the displaying, press ESC,  Alt-Q  ou  Ctrl-Q to quit or"
+    "\n                    another key to freeze the image on screen\n";
+
+TEST_F(RunViewerTest, UsageTextByteForByte) {
+  write_file("cube.qmz", kCubeFile);
+  for (const char* arg : {"?", "/?", "-?", "-h", "--help", "scenes/cube.qmz", "cube?", "a/b"}) {
+    SCOPED_TRACE(arg);
+    EXPECT_EQ(run({arg}), 0);
+    EXPECT_EQ(output_, kUsage);
+    EXPECT_EQ(driver_.start_calls, 0);  // no graphics
+  }
+  // The same for a name with '/' that comes from a settings file.
+  write_file("ORVELKA.CFG", "file=sub/cube.qmz\r\n");
+  EXPECT_EQ(run({}), 0);
+  EXPECT_EQ(output_, kUsage);
+  EXPECT_EQ(driver_.start_calls, 0);
+}
+
+TEST_F(RunViewerTest, NamesWithoutDotGetQmzAndAreFoundCaseBlind) {
+  write_file("cube.qmz", kCubeFile);
+  EXPECT_EQ(run({"CUBE"}), 0);
+  EXPECT_TRUE(drew_something());
+  EXPECT_EQ(output_, "");
+  EXPECT_EQ(driver_.stop_calls, 1);
+}
+
+TEST_F(RunViewerTest, NameWithDotIsUsedUnchanged) {
+  write_file("..\\CUBE.QMZ", kCubeFile);  // only with ".QMZ" appended: not found
+  EXPECT_EQ(run({"..\\CUBE"}), 1);
+  EXPECT_EQ(output_, "");
+  write_file("..\\CUBE", kCubeFile);
+  EXPECT_EQ(run({"..\\CUBE"}), 0);
+  EXPECT_TRUE(drew_something());
+}
+
+TEST_F(RunViewerTest, WithoutArgumentsShowsTheFileSetting) {
+  EXPECT_EQ(run({}), 1);  // curve5.qmz is not here yet
+  EXPECT_EQ(output_, "");
+  EXPECT_EQ(driver_.start_calls, 1);
+  EXPECT_EQ(driver_.stop_calls, 1);  // graphics closed again
+  write_file("curve5.qmz", kCubeFile);
+  EXPECT_EQ(run({}), 0);
+  EXPECT_TRUE(drew_something());
+  EXPECT_EQ(output_, "");
+}
+
+TEST_F(RunViewerTest, SettingsFilesReachTheLoop) {
+  write_file("cube.qmz", kCubeFile);
+  write_file("ORVELKA.CFG", "delay=7\r\nmethod=1\r\n");
+  write_file("MY.CFG", "delay=9\r\n");
+  EXPECT_EQ(run({"cube", "my"}), 0);
+  ASSERT_EQ(driver_.pauses.size(), 1u);
+  EXPECT_EQ(driver_.pauses[0], 9);
+  // method=1: the first frame is the perspective picture.
+  Viewer v;
+  ASSERT_EQ(load_scene_bytes(v.scene, kCubeFile), 1);
+  v.settings.method = 1;
+  setup_perspective(v.perspective);
+  ViewState view;
+  view.screen_cx = 319.0f;
+  view.screen_cy = 239.0f;
+  const Framebuffer perspective = picture_at(v, view);
+  v.settings.method = 0;
+  EXPECT_FALSE(same(perspective, picture_at(v, view)));
+  EXPECT_TRUE(same(driver_.paused_pictures[0], perspective));
+}
+
+TEST_F(RunViewerTest, FailuresEndSilentlyWithTheirStatus) {
+  write_file("cube.qmz", kCubeFile);
+  write_file("bad.qmz", "2\r\n0 0 0\r\n");
+  EXPECT_EQ(run({"bad"}), 1);
+  EXPECT_EQ(output_, "");
+  EXPECT_EQ(driver_.stop_calls, 1);
+  EXPECT_TRUE(driver_.pauses.empty());
+
+  driver_.start_ok = false;  // no display
+  EXPECT_EQ(run({"cube"}), 2);
+  EXPECT_EQ(output_, "");
+  EXPECT_TRUE(driver_.pauses.empty());
+}
+
+TEST_F(RunViewerTest, LongestNamesThatTakeTheExtension) {
+  // 195 characters and ".QMZ" fill the 200-byte field; 196 do not fit,
+  // and the run ends as for a file that cannot be loaded.
+  const std::string fits(195, 'a'), too_long(196, 'b');
+  write_file(fits + ".QMZ", kCubeFile);
+  write_file(too_long + ".QMZ", kCubeFile);
+  EXPECT_EQ(run({fits.c_str()}), 0);
+  EXPECT_TRUE(drew_something());
+  EXPECT_EQ(run({too_long.c_str()}), 1);
+  EXPECT_EQ(output_, "");
+}
+
+}  // namespace
