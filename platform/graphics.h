@@ -23,9 +23,16 @@ class Framebuffer {
   Framebuffer() { clear(); }
 
   void clear() { pixels_.fill(0); }
-  uint8_t at(int x, int y) const { return pixels_[static_cast<size_t>(y) * kScreenWidth + x]; }
+  static bool on_screen(int x, int y) {
+    return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
+  }
+  /// The colour at (x, y); 0 (the background) off the screen.
+  uint8_t at(int x, int y) const {
+    return on_screen(x, y) ? pixels_[static_cast<size_t>(y) * kScreenWidth + x] : 0;
+  }
+  /// Sets (x, y) to `color`; nothing happens off the screen.
   void set(int x, int y, uint8_t color) {
-    pixels_[static_cast<size_t>(y) * kScreenWidth + x] = color;
+    if (on_screen(x, y)) pixels_[static_cast<size_t>(y) * kScreenWidth + x] = color;
   }
   const uint8_t* data() const { return pixels_.data(); }
 

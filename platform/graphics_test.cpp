@@ -102,6 +102,19 @@ TEST_F(GraphicsFacade, KeepPicturesOffRecordsOnlyThePauses) {
   EXPECT_TRUE(driver.paused_pictures.empty());
 }
 
+TEST(Framebuffer, PixelsOffTheScreenAreNeverWrittenAndReadAsBackground) {
+  Framebuffer fb;
+  const int outside[][2] = {{-1, 0}, {0, -1}, {640, 0}, {0, 480}, {639, 480}, {640, 479},
+                            {-100000, 5}, {5, 100000}};
+  for (const auto& p : outside) fb.set(p[0], p[1], 9);
+  for (int y = 0; y < kScreenHeight; ++y)
+    for (int x = 0; x < kScreenWidth; ++x) ASSERT_EQ(fb.at(x, y), 0) << x << "," << y;
+  for (const auto& p : outside) EXPECT_EQ(fb.at(p[0], p[1]), 0);
+  fb.set(639, 479, 9);
+  EXPECT_EQ(fb.at(639, 479), 9);
+  EXPECT_EQ(fb.data()[kScreenWidth * kScreenHeight - 1], 9);
+}
+
 TEST(Random, SeededSequenceRepeatsAndStaysInRange) {
   random_seed(42);
   std::vector<int16_t> first;
