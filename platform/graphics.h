@@ -138,9 +138,12 @@ constexpr int grNotDetected = -2;
 /// Makes the built-in drivers available to initgraph(). Returns a driver
 /// number (>= 0).
 int registerbgidriver(const BgiDriverImage& image);
-/// With *graphdriver == DETECT: picks the first driver that starts (a
-/// window when a display can be opened; later a terminal), clears the
-/// screen, and sets graphresult() to grOk; otherwise to grNotDetected.
+/// With *graphdriver == DETECT: picks the driver set by use_driver(), else
+/// the first driver that starts (a window when a display can be opened, else
+/// the terminal when the program runs in one), clears the screen, sets the
+/// colour to 15, *graphdriver to 9 (VGA) and *graphmode to 2 (640 x 480),
+/// and graphresult() to grOk. When no driver starts, or *graphdriver is not
+/// DETECT: *graphdriver and graphresult() become grNotDetected.
 void initgraph(int* graphdriver, int* graphmode, const char* path_to_driver);
 /// The result of the last initgraph(); reading it resets it to grOk.
 int graphresult();
