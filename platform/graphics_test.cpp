@@ -44,6 +44,22 @@ TEST_F(GraphicsFacade, InitgraphStartsTheDriverAndClearsTheScreen) {
   EXPECT_EQ(driver.stop_calls, 1);
 }
 
+TEST_F(GraphicsFacade, InitgraphReportsTheDriverAndModeItPicked) {
+  use_driver(&driver);
+  int gd = DETECT, gm = -1;
+  initgraph(&gd, &gm, "");
+  EXPECT_EQ(graphresult(), grOk);
+  EXPECT_EQ(gd, 9);  // VGA
+  EXPECT_EQ(gm, 2);  // 640 x 480, 16 colours
+  closegraph();
+  // Only detection is offered: a driver asked for by number is not there.
+  gd = 9;
+  initgraph(&gd, &gm, "");
+  EXPECT_EQ(graphresult(), grNotDetected);
+  EXPECT_EQ(gd, grNotDetected);
+  EXPECT_EQ(driver.start_calls, 1);
+}
+
 TEST_F(GraphicsFacade, FailedStartReportsNotDetected) {
   driver.start_ok = false;
   EXPECT_EQ(start_on(driver), grNotDetected);
