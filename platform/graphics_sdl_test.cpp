@@ -184,5 +184,56 @@ TEST(WindowDriver, KeysFromTheWindowArriveAsDosCodes) {
   d->stop();
 }
 
+// The colours in the window named "spinvue", as "RRGGBB" texts, read back
+// from the X server.
+std::string window_colours(const std::string& display) {
+  const std::string file = "/tmp/weft_sdl_colours_" + std::to_string(::getpid());
+  const std::string command = "DISPLAY=" + display +
+                              " timeout 20 xwd -silent -name spinvue | convert xwd:- -depth 8"
+                              " -format %c histogram:info:- > " + file;
+  if (std::system(command.c_str()) != 0) return "(no screenshot)";
+  std::string text, colours;
+  std::FILE* f = std::fopen(file.c_str(), "r");
+  if (f == nullptr) return "(no screenshot)";
+  for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
+  std::fclose(f);
+  std::remove(file.c_str());
+  for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
+    colours += text.substr(at + 1, 6) + " ";
+  }
+  return colours;
+}
+
+// The window shows the picture at a pause, and a poll for keys does not
+// show the half-erased screen that the program has at that moment.
+TEST(WindowDriver, PausesShowThePicturePollsDoNot) {
+  if (!make_window_driver()) GTEST_SKIP() << "built without SDL2";
+  if (std::system("command -v xwd >/dev/null && command -v convert >/dev/null") != 0) {
+    GTEST_SKIP() << "xwd or convert missing";
+  }
+  Xvfb x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb not available";
+  EnvVar display("DISPLAY", x.display().c_str()), wayland("WAYLAND_DISPLAY", nullptr);
+  EnvVar video("SDL_VIDEODRIVER", nullptr);
+
+  std::unique_ptr<Driver> d = make_window_driver();
+  ASSERT_TRUE(d->start());
+  Framebuffer fb;
+  EXPECT_EQ(window_colours(x.display()), "000000 ");  // black from the start
+
+  fb.line(10, 10, 600, 400, 14);  // yellow
+  fb.line(10, 400, 600, 10, 1);   // blue
+  d->pause(0, fb);
+  EXPECT_EQ(window_colours(x.display()), "000000 0000AA FFFF55 ");
+
+  fb.line(10, 10, 600, 400, 0);  // half erased
+  EXPECT_FALSE(d->key_waiting());
+  EXPECT_EQ(window_colours(x.display()), "000000 0000AA FFFF55 ");
+
+  d->pause(0, fb);
+  EXPECT_EQ(window_colours(x.display()), "000000 0000AA ");
+  d->stop();
+}
+
 }  // namespace
 }  // namespace platform
