@@ -12,8 +12,12 @@
 #include "platform/files.h"
 
 #include <dirent.h>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -84,7 +88,35 @@ std::string resolve_case_blind(const char* name) {
 }
 
 std::FILE* open_case_blind(const char* name, const char* mode) {
-  return std::fopen(resolve_case_blind(name).c_str(), mode);
+  const std::string path = resolve_case_blind(name);
+  if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) return std::fopen(path.c_str(), mode);
+
+  // Reading: the open itself must not wait (a FIFO without a writer would
+  // block it for ever), and only a regular file or a pipe is read. A
+  // directory or a device (a terminal, /dev/zero, which never ends) is
+  // refused as a file that cannot be opened. A pipe without a writer then
+  // reads as an empty file.
+  const int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return nullptr;
+  struct stat st;
+  int error = 0;
+  if (::fstat(fd, &st) != 0) {
+    error = errno;
+  } else if (S_ISDIR(st.st_mode)) {
+    error = EISDIR;
+  } else if (!S_ISREG(st.st_mode) && !S_ISFIFO(st.st_mode)) {
+    error = ENODEV;
+  } else {
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags == -1 || ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK) == -1) error = errno;
+  }
+  std::FILE* file = error == 0 ? ::fdopen(fd, mode) : nullptr;
+  if (file == nullptr) {
+    if (error == 0) error = errno;
+    ::close(fd);
+    errno = error;
+  }
+  return file;
 }
 
 }  // namespace platform

@@ -14,7 +14,10 @@ namespace platform {
 /// that cannot be resolved gives `name` unchanged.
 std::string resolve_case_blind(const char* name);
 
-/// std::fopen on resolve_case_blind(name).
+/// std::fopen on resolve_case_blind(name). For reading ("r" modes without
+/// '+') only a regular file or a pipe is opened, without waiting for a
+/// pipe's writer; a directory or a device gives nullptr (errno EISDIR or
+/// ENODEV).
 std::FILE* open_case_blind(const char* name, const char* mode);
 
 }  // namespace platform

@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -91,6 +92,39 @@ TEST_F(CaseBlind, WritingReachesTheExistingFileOrCreatesTheTypedName) {
   std::fclose(f);
   struct stat st;
   EXPECT_EQ(::stat("Scenes/Fresh.qmz", &st), 0);
+}
+
+// Reading never waits at the open and takes only what ends: a directory and
+// a device are refused, a FIFO without a writer reads as empty at once.
+TEST_F(CaseBlind, ReadingRefusesDirectoriesAndDevicesAndNeverWaitsForAFifo) {
+  ::alarm(20);  // a wait for a writer would end the test here, as a failure
+  ASSERT_EQ(::mkfifo("Pipe.qmz", 0644), 0);
+  ASSERT_EQ(::symlink("/dev/zero", "zero.cfg"), 0);
+  struct Case {
+    const char* name;
+    int error;  // 0: opens
+  } cases[] = {
+      {"scenes", EISDIR},
+      {"SCENES/", EISDIR},
+      {"Zero.CFG", ENODEV},
+      {"/dev/null", ENODEV},
+      {"pipe.QMZ", 0},
+  };
+  for (const Case& c : cases) {
+    errno = 0;
+    std::FILE* f = open_case_blind(c.name, "rb");
+    if (c.error != 0) {
+      EXPECT_EQ(f, nullptr) << c.name;
+      EXPECT_EQ(errno, c.error) << c.name;
+      if (f != nullptr) std::fclose(f);
+    } else {
+      ASSERT_NE(f, nullptr) << c.name;
+      EXPECT_EQ(std::fgetc(f), EOF) << c.name;
+      EXPECT_FALSE(std::ferror(f)) << c.name;
+      std::fclose(f);
+    }
+  }
+  ::alarm(0);
 }
 
 }  // namespace
