@@ -127,13 +127,15 @@ int run_viewer(int argc, const char* const* argv, uint16_t seed) {
   }
 
   Viewer viewer;
-  read_startup_settings(viewer.settings, argc, argv);
-  const char* name = viewer.settings.file;
-  if (str_find_char('?', name) >= 0 || str_find_char('/', name) >= 0) {
+  const bool argument_fits = read_startup_settings(viewer.settings, argc, argv);
+  // The name as given is tested, also when it is too long for its field.
+  const char* given = argument_fits ? viewer.settings.file : argv[1];
+  if (std::strchr(given, '?') != nullptr || std::strchr(given, '/') != nullptr) {
     print_usage();
     return kViewerExitOk;
   }
-  const bool name_fits = complete_data_file_name(viewer.settings);
+  const char* name = viewer.settings.file;
+  const bool name_fits = argument_fits && complete_data_file_name(viewer.settings);
 
   if (!start_graphics()) return kViewerExitNoGraphics;
   viewer.view.screen_cx = static_cast<float>(getmaxx() / 2);

@@ -388,6 +388,15 @@ TEST_F(RunViewerTest, LongestNamesThatTakeTheExtension) {
   EXPECT_TRUE(drew_something());
   EXPECT_EQ(run({too_long.c_str()}), 1);
   EXPECT_EQ(output_, "");
+
+  // A first argument longer than the whole field is not cut down to some
+  // other name either; a '/' anywhere in it still asks for the usage text.
+  const std::string beyond_field(250, 'c');
+  EXPECT_EQ(run({beyond_field.c_str()}), 1);
+  EXPECT_EQ(output_, "");
+  const std::string beyond_with_slash = beyond_field + "/x";
+  EXPECT_EQ(run({beyond_with_slash.c_str()}), 0);
+  EXPECT_NE(output_.find("Usage: SPINVUE"), std::string::npos);
 }
 
 }  // namespace

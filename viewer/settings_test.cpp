@@ -390,14 +390,13 @@ TEST(StartUpDataName, NamesLongerThanTheFieldAreRefused) {
   const std::string too_long(200, 'f');
   ViewerSettings s;
   const char* argv1[] = {"spinvue", fits.c_str()};
-  read_startup_settings(s, 2, argv1);
+  EXPECT_TRUE(read_startup_settings(s, 2, argv1));
   EXPECT_EQ(std::string(s.file), fits);
 
-  // Not cut down to another name: replaced by one that the viewer answers
-  // with its usage text.
+  // Not cut down to another name: refused, and `file` keeps its value.
   const char* argv2[] = {"spinvue", too_long.c_str()};
-  read_startup_settings(s, 2, argv2);
-  EXPECT_STREQ(s.file, "?");
+  EXPECT_FALSE(read_startup_settings(s, 2, argv2));
+  EXPECT_EQ(std::string(s.file), fits);
 }
 
 }  // namespace

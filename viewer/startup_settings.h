@@ -9,7 +9,8 @@
 /// replaces `file`. argv[0] is the program; further arguments are ignored.
 /// A missing or unreadable settings file is passed over silently.
 ///
-/// A data file name of 200 bytes or more does not fit `file`; it is not cut
-/// down (that could open another file) but replaced by "?", which the viewer
-/// refuses with its usage text like any other name it cannot use.
-void read_startup_settings(ViewerSettings& settings, int argc, const char* const* argv);
+/// A data file name of 200 bytes or more does not fit `file`: it is not cut
+/// down (that could open another file), `file` keeps what the settings gave,
+/// and the result is false, so that the viewer can refuse the name as it
+/// refuses a file that cannot be loaded. True otherwise.
+bool read_startup_settings(ViewerSettings& settings, int argc, const char* const* argv);
