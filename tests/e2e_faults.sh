@@ -1,0 +1,170 @@
+#!/usr/bin/env bash
+# Faults on the file side, with the real programs.
+#
+# weftgen: an output file that cannot be created (missing directory, a
+# regular file used as a directory, a name that is a directory, a directory
+# without write permission when not run as root) and a disk that fills while
+# it writes (/dev/full behind the output name, a file-size limit, a full
+# tmpfs when mounting is allowed). Each must end with a non-zero status, one
+# line on standard error naming the file, no "successfully created", and no
+# partial file left behind.
+#
+# spinvue (in a real window under our own Xvfb, since graphics start before
+# the scene is loaded): a scene that is a directory, a FIFO without a writer,
+# a device, a name that resolves case-blind to an entry that is gone, a
+# truncated file; settings files that are a FIFO, a directory or /dev/zero.
+# Each must end by itself, at once, with status 1 and nothing written.
+#
+# Environment (from CTest): SPINVUE, WEFTGEN, SOURCE_DIR, WORK_DIR (the
+# current directory, empty). Exit 77 (skip) only when Xvfb is missing.
+set -u
+
+fail() { echo "FAIL: $*"; exit 1; }
+# In the sanitizer build, used leak suppressions (system libraries) must not
+# count as output of the programs.
+export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
+[ -n "${WEFTGEN:-}" ] && [ -x "$WEFTGEN" ] || fail "weftgen not built"
+[ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || fail "spinvue not built"
+
+# ---- weftgen ----------------------------------------------------------------
+
+# A 6 x 6 grid, and a 101 x 101 one (about 230 kB) for the disk-full cases.
+printf '%s\n' x y 'x*y' -1 1 -1 1 5 5 4 8 >small.txt
+printf '%s\n' x y 'sin(x)*cos(y)' -3 3 -3 3 100 100 4 8 >big.txt
+
+# Runs weftgen with answers $1 and the file name $2 (from the current
+# directory); expects status $3 and a stderr line that names the file and
+# says $4. Leaves stdout in out.txt and stderr in err.txt.
+expect_refusal() {
+  local answers=$1 name=$2 want=$3 says=$4 rc
+  timeout 60 "$WEFTGEN" "$name" <"$answers" >out.txt 2>err.txt
+  rc=$?
+  [ $rc -eq "$want" ] || fail "$name: status $rc, expected $want; stderr: $(cat err.txt)"
+  [ "$(wc -l <err.txt)" -eq 1 ] || fail "$name: stderr is not one line: $(cat err.txt)"
+  grep -q "^weftgen: .*$says" err.txt || fail "$name: stderr does not say '$says': $(cat err.txt)"
+  grep -qF "$name" err.txt || fail "$name: stderr does not name the file: $(cat err.txt)"
+  ! grep -q "successfully created" out.txt || fail "$name: reported as created"
+}
+
+# The output cannot be created: status 3, nothing made.
+mkdir adir.qmz
+echo text >plain
+expect_refusal small.txt nodir/surf.qmz 3 "cannot create nodir/surf.qmz: No such file or directory$"
+expect_refusal small.txt plain/surf.qmz 3 "cannot create plain/surf.qmz: Not a directory$"
+expect_refusal small.txt adir.qmz 3 "cannot create adir.qmz: Is a directory$"
+[ ! -e nodir ] || fail "a missing directory was created"
+[ -d adir.qmz ] && [ -z "$(ls -A adir.qmz)" ] || fail "the directory named like the output changed"
+[ "$(cat plain)" = text ] || fail "the regular file used as a directory changed"
+
+if [ "$(id -u)" -ne 0 ]; then
+  # Root writes through any permission; only an ordinary user can try this.
+  mkdir locked && chmod 555 locked
+  expect_refusal small.txt locked/surf.qmz 3 "cannot create locked/surf.qmz: Permission denied$"
+  [ -z "$(ls -A locked)" ] || fail "a file appeared in the locked directory"
+  chmod 755 locked
+fi
+
+# The disk is full: every write fails (/dev/full). The device is not removed.
+ln -s /dev/full full.qmz
+expect_refusal small.txt full.qmz 4 "cannot write full.qmz: No space left on device$"
+[ -L full.qmz ] || fail "the link to /dev/full was removed"
+
+# The file may not grow beyond 8 kB: part of it is written, then writing
+# fails. The partial file must go. (weftgen ignores SIGXFSZ.)
+(ulimit -f 8; exec timeout 60 "$WEFTGEN" limited <big.txt >out.txt 2>err.txt)
+rc=$?
+[ $rc -eq 4 ] || fail "file-size limit: status $rc; stderr: $(cat err.txt)"
+[ "$(wc -l <err.txt)" -eq 1 ] && grep -q "limited.qmz: File too large; the unfinished file was removed" err.txt ||
+  fail "file-size limit: stderr: $(cat err.txt)"
+[ ! -e limited.qmz ] || fail "file-size limit: partial file left: $(wc -c <limited.qmz) bytes"
+! grep -q "successfully created" out.txt || fail "file-size limit: reported as created"
+
+# A real file system that fills up: a 16 kB tmpfs, mounted in a private
+# mount namespace so that it goes when the test ends. Skipped where mounting
+# is not allowed.
+mkdir small_disk
+cat >fill.sh <<EOS
+mount -t tmpfs -o size=16k tmpfs small_disk || exit 77
+cd small_disk && timeout 60 "$WEFTGEN" surf <../big.txt >../out.txt 2>../err.txt
+echo \$? >../fill.status
+ls -A >../fill.left
+EOS
+if unshare -m --propagation private bash fill.sh 2>mount.log; then
+  [ "$(cat fill.status)" = 4 ] || fail "full tmpfs: status $(cat fill.status); stderr: $(cat err.txt)"
+  grep -q "^weftgen: cannot write surf.qmz: No space left on device; the unfinished file was removed$" err.txt ||
+    fail "full tmpfs: stderr: $(cat err.txt)"
+  [ ! -s fill.left ] || fail "full tmpfs: left behind: $(cat fill.left)"
+  ! grep -q "successfully created" out.txt || fail "full tmpfs: reported as created"
+else
+  echo "note: no tmpfs could be mounted, full-disk case on a real file system skipped: $(cat mount.log)"
+fi
+
+# The same answers with room to write: created, and nothing on stderr.
+timeout 60 "$WEFTGEN" fine <small.txt >out.txt 2>err.txt || fail "fine: status $?"
+[ ! -s err.txt ] && grep -q "File FINE.QMZ successfully created!" out.txt || fail "fine: $(cat err.txt)"
+
+# ---- spinvue ----------------------------------------------------------------
+
+command -v Xvfb >/dev/null || { echo "SKIP: Xvfb missing (the weftgen cases passed)"; exit 77; }
+xvfb_pid=
+cleanup() {
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  [ -n "${writer_pid:-}" ] && kill "$writer_pid" 2>/dev/null
+}
+trap cleanup EXIT
+Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display.txt 2>xvfb.log &
+xvfb_pid=$!
+for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
+export DISPLAY=":$(head -n1 display.txt)"
+
+mkdir view && cd view || exit 1
+cp "$SOURCE_DIR/scenes/cube.qmz" .
+
+# Runs spinvue with the given arguments in the current directory; it must end
+# by itself within 10 s with status 1 and write nothing at all.
+expect_silent_refusal() {
+  local what=$1 rc
+  shift
+  timeout 10 "$SPINVUE" "$@" >out.txt 2>err.txt </dev/null
+  rc=$?
+  [ $rc -ne 124 ] || fail "spinvue $what: still running after 10 s"
+  [ $rc -eq 1 ] || fail "spinvue $what: status $rc, expected 1; $(cat err.txt)"
+  [ ! -s out.txt ] && [ ! -s err.txt ] || fail "spinvue $what: wrote: $(cat out.txt err.txt)"
+}
+
+mkdir dir.qmz
+mkfifo pipe.qmz
+ln -s /dev/zero zero.qmz
+ln -s gone.qmz VANISHED.QMZ   # the name resolves, the entry behind it is gone
+printf '3\r\n0 0 0\r\n1 1 1\r\n' >cut.qmz
+printf '2\n0 0 0\n1 1 1\n1\n1 0\n' >unix.qmz
+expect_silent_refusal "on a directory" dir
+expect_silent_refusal "on a FIFO without a writer" pipe
+expect_silent_refusal "on /dev/zero" zero.qmz
+expect_silent_refusal "on a name whose file is gone" vanished
+expect_silent_refusal "on a missing file" missing
+expect_silent_refusal "on a truncated file" cut
+expect_silent_refusal "on a file with LF line ends" unix
+
+# A FIFO whose writer sends a truncated scene and closes: read, refused.
+mkfifo fed.qmz
+(printf '8\r\n1 2 3\r\n' >fed.qmz) &
+writer_pid=$!
+expect_silent_refusal "on a FIFO fed a truncated scene" fed
+wait "$writer_pid"
+writer_pid=
+
+# Settings files that are no files: passed over without waiting, so the run
+# reaches the (missing) scene and ends with status 1.
+mkfifo ORVELKA.CFG
+mkdir conf.cfg
+ln -s /dev/zero zero.cfg
+expect_silent_refusal "with ORVELKA.CFG a FIFO" missing
+expect_silent_refusal "with a directory as settings file" missing conf
+expect_silent_refusal "with /dev/zero as settings file" missing zero.cfg
+rm ORVELKA.CFG
+ln -s /dev/zero ORVELKA.CFG
+expect_silent_refusal "with ORVELKA.CFG on /dev/zero" missing
+
+echo "PASS"
