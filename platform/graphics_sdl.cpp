@@ -10,6 +10,8 @@
 #ifdef WEFT_HAVE_SDL2
 
 #include <SDL.h>
+#include <dlfcn.h>
+#include <link.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -19,6 +21,22 @@
 
 namespace platform {
 namespace {
+
+// SDL loads the libraries of the display, the renderer and D-Bus while it
+// runs and unloads them at SDL_Quit, leaving some of their global memory
+// behind. A leak checker at the end of the program then cannot tell whose
+// that memory is (its allocating code is no longer mapped), so it cannot
+// be told apart from a leak of ours. Keeping every library loaded until the
+// program ends keeps those reports attributable to the system libraries.
+int pin_library(dl_phdr_info* info, size_t, void*) {
+  if (info->dlpi_name != nullptr && info->dlpi_name[0] != '\0') {
+    // RTLD_NOLOAD: only what is loaded already; RTLD_NODELETE: never unloaded.
+    dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+  }
+  return 0;
+}
+
+void pin_loaded_libraries() { dl_iterate_phdr(pin_library, nullptr); }
 
 // The DOS codes of a key press in the window; 0 codes for keys that give none.
 int codes_of(const SDL_Keysym& ks, int codes[2]) {
@@ -108,6 +126,7 @@ class SdlDriver : public Driver {
     const char* video = SDL_GetCurrentVideoDriver();
     if (video == nullptr || std::strcmp(video, "dummy") == 0 ||
         std::strcmp(video, "offscreen") == 0) {
+      pin_loaded_libraries();
       SDL_Quit();
       return false;
     }
@@ -162,7 +181,10 @@ class SdlDriver : public Driver {
     texture_ = nullptr;
     renderer_ = nullptr;
     window_ = nullptr;
-    if (sdl_on_) SDL_Quit();
+    if (sdl_on_) {
+      pin_loaded_libraries();
+      SDL_Quit();
+    }
     sdl_on_ = false;
   }
 
