@@ -43,7 +43,7 @@ if bash scripts/build.sh build-asan -DWEFT_WERROR=ON -DWEFT_SANITIZE=ON -DWEFT_B
   (cd build-asan &&
    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-   LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp \
+   LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
    ctest --output-on-failure -j"$(nproc)") 2>&1 | tee build-asan/ctest.log
   count_ctest "sanitizer build" build-asan/ctest.log
 else
