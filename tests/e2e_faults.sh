@@ -3,9 +3,9 @@
 #
 # weftgen: an output file that cannot be created (missing directory, a
 # regular file used as a directory, a name that is a directory, a directory
-# without write permission when not run as root) and a disk that fills while
-# it writes (/dev/full behind the output name, a file-size limit, a full
-# tmpfs when mounting is allowed). Each must end with a non-zero status, one
+# without write permission, tried as the user nobody when run as root) and a
+# disk that fills while it writes (/dev/full behind the output name, a
+# file-size limit, a full tmpfs when mounting is allowed). Each must end with a non-zero status, one
 # line on standard error naming the file, no "successfully created", and no
 # partial file left behind.
 #
@@ -56,12 +56,24 @@ expect_refusal small.txt adir.qmz 3 "cannot create adir.qmz: Is a directory$"
 [ -d adir.qmz ] && [ -z "$(ls -A adir.qmz)" ] || fail "the directory named like the output changed"
 [ "$(cat plain)" = text ] || fail "the regular file used as a directory changed"
 
-if [ "$(id -u)" -ne 0 ]; then
-  # Root writes through any permission; only an ordinary user can try this.
+# No write permission. Root writes through any permission, so as root the
+# program runs as the unprivileged user "nobody" (when setpriv is there).
+as_user=()
+if [ "$(id -u)" -eq 0 ]; then
+  command -v setpriv >/dev/null && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+fi
+if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
   mkdir locked && chmod 555 locked
-  expect_refusal small.txt locked/surf.qmz 3 "cannot create locked/surf.qmz: Permission denied$"
+  timeout 60 "${as_user[@]}" "$WEFTGEN" locked/surf.qmz <small.txt >out.txt 2>err.txt
+  rc=$?
+  [ $rc -eq 3 ] || fail "locked/surf.qmz: status $rc, expected 3; stderr: $(cat err.txt)"
+  [ "$(cat err.txt)" = "weftgen: cannot create locked/surf.qmz: Permission denied" ] ||
+    fail "locked/surf.qmz: stderr: $(cat err.txt)"
+  ! grep -q "successfully created" out.txt || fail "locked/surf.qmz: reported as created"
   [ -z "$(ls -A locked)" ] || fail "a file appeared in the locked directory"
   chmod 755 locked
+else
+  echo "note: running as root without setpriv, no-permission case skipped"
 fi
 
 # The disk is full: every write fails (/dev/full). The device is not removed.
