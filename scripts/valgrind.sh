@@ -4,9 +4,9 @@
 # definite or indirect leak:
 #   - weftgen with a scripted answer file (a torus on a 30 x 30 grid), the
 #     file it writes then checked for its counts;
-#   - spinvue on the sample cube in a real terminal (tmux, terminal driver),
-#     running until ESC is sent after two seconds, the scene also loaded with
-#     a second settings file.
+#   - spinvue in a real terminal (tmux, terminal driver): once on a scene
+#     that ends too early (status 1), then on the sample cube with a second
+#     settings file (perspective), until ESC is sent after two seconds.
 # Usage: bash scripts/valgrind.sh [build folder, default build]. The folder
 # must hold a normal (not sanitized) build of both programs.
 set -uo pipefail
@@ -60,11 +60,14 @@ fi
 # ---- spinvue ----------------------------------------------------------------
 cp "$root/scenes/cube.qmz" . || exit 1
 printf 'delay=20\r\nmethod=1\r\n' >second.cfg
+printf '8\r\n1 2 3\r\n' >cut.qmz   # a scene that ends too early
 # The pane runs the viewer under memcheck without a display, so the terminal
 # driver draws, and records its exit status. timeout must leave the viewer
 # in the terminal's foreground process group, or reading keys would stop it.
 cat >run_viewer.sh <<EOS
 echo \$\$ >viewer.pid
+env -u DISPLAY -u WAYLAND_DISPLAY timeout --foreground 100 ${memcheck[*]} --log-file=refused.vg "$spinvue" cut
+echo \$? >refused.status
 env -u DISPLAY -u WAYLAND_DISPLAY timeout --foreground 100 ${memcheck[*]} --log-file=spinvue.vg "$spinvue" cube second
 echo \$? >status
 EOS
@@ -92,6 +95,14 @@ else
   else
     grep -E 'ERROR SUMMARY|in use at exit|definitely|indirectly' spinvue.vg
   fi
+fi
+
+# The scene that cannot be loaded: status 1, and nothing leaks on that way out.
+if [ "$(cat refused.status 2>/dev/null)" != 1 ]; then
+  fail "spinvue on a truncated scene ended with status $(cat refused.status 2>/dev/null)"
+  cat refused.vg >&2
+else
+  grep -E 'ERROR SUMMARY|in use at exit|definitely|indirectly' refused.vg
 fi
 
 [ $status -eq 0 ] && echo "valgrind.sh: no invalid access, no leak"
