@@ -5,9 +5,9 @@
 # regular file used as a directory, a name that is a directory, a directory
 # without write permission, tried as the user nobody when run as root) and a
 # disk that fills while it writes (/dev/full behind the output name, a
-# file-size limit, a full tmpfs when mounting is allowed). Each must end with a non-zero status, one
-# line on standard error naming the file, no "successfully created", and no
-# partial file left behind.
+# file-size limit, a full tmpfs when mounting is allowed). Each must end
+# with a non-zero status, one line on standard error naming the file, no
+# "successfully created", and no partial file left behind.
 #
 # spinvue (in a real window under our own Xvfb, since graphics start before
 # the scene is loaded): a scene that is a directory, a FIFO without a writer,
