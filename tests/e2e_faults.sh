@@ -159,6 +159,53 @@ expect_silent_refusal "on a missing file" missing
 expect_silent_refusal "on a truncated file" cut
 expect_silent_refusal "on a file with LF line ends" unix
 
+# A file that vanishes between the checks: the name is resolved case-blind
+# (Late.qmz for "late"), then the file is removed just before it is opened.
+# A small preloaded library removes it inside open() itself, so the window
+# between the two is hit every time. Skipped when it cannot be built.
+cat >vanish.c <<'EOS'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <stdarg.h>
+#include <stdlib.h>
+#include <string.h>
+#include <unistd.h>
+static void vanish(const char* path) {
+  const char* name = getenv("VANISH_NAME");
+  const char* base = strrchr(path, '/');
+  base = base ? base + 1 : path;
+  if (name != NULL && strcmp(base, name) == 0) unlink(path);
+}
+#define OPEN_WRAPPER(fn)                                                 \
+  int fn(const char* path, int flags, ...) {                             \
+    static int (*real)(const char*, int, ...);                           \
+    mode_t mode = 0;                                                     \
+    if (flags & O_CREAT) {                                               \
+      va_list ap;                                                        \
+      va_start(ap, flags);                                               \
+      mode = va_arg(ap, int);                                            \
+      va_end(ap);                                                        \
+    }                                                                    \
+    if (real == NULL) real = (int (*)(const char*, int, ...))dlsym(RTLD_NEXT, #fn); \
+    vanish(path);                                                        \
+    return real(path, flags, mode);                                      \
+  }
+OPEN_WRAPPER(open)
+OPEN_WRAPPER(open64)
+EOS
+if cc -shared -fPIC -o vanish.so vanish.c -ldl 2>cc.log; then
+  cp cube.qmz Late.qmz
+  # A sanitizer build wants its runtime first; the preload goes before it
+  # only in name, so tell it not to mind.
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    LD_PRELOAD="$PWD/vanish.so" VANISH_NAME=Late.qmz \
+    expect_silent_refusal "on a file removed between name lookup and open" late
+  [ ! -e Late.qmz ] || fail "the file was never opened under its resolved name"
+else
+  echo "note: no C compiler for the preload library, vanishing-file case skipped: $(cat cc.log)"
+fi
+
 # A FIFO whose writer sends a truncated scene and closes: read, refused.
 mkfifo fed.qmz
 (printf '8\r\n1 2 3\r\n' >fed.qmz) &
