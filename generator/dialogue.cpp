@@ -1,7 +1,5 @@
 #include "generator/dialogue.h"
 
-#include <sys/stat.h>
-
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -11,6 +9,7 @@
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
 #include "generator/expression_text.h"
+#include "generator/output_file.h"
 #include "generator/surface.h"
 #include "platform/files.h"
 
@@ -175,15 +174,14 @@ int run_weftgen(int argc, const char* const* argv, platform::Console& console) {
 
   // 12. The file, found case-blind: an existing file whose name differs only
   // in case is the one written. Lines end with CR LF, written explicitly.
+  // An older scene of that name is replaced only by a complete new one.
   const std::string path = platform::resolve_case_blind(s.file_name);
-  s.out_file = std::fopen(path.c_str(), "wb");
+  OutputFile output;
+  s.out_file = output.open(path);
   if (s.out_file == nullptr) {
     tell_error(console, "cannot create", s.file_name, errno);
     return kWeftgenCannotOpen;
   }
-  // Only a regular file is removed after a failed write, never a device.
-  struct stat st;
-  const bool regular = ::fstat(fileno(s.out_file), &st) == 0 && S_ISREG(st.st_mode);
 
   // 13. Room for the final message, and a word while the surface is sampled.
   console.write("\n");
@@ -197,7 +195,7 @@ int run_weftgen(int argc, const char* const* argv, platform::Console& console) {
   bool written = write_surface(s.min1, s.max1, s.min2, s.max2, s.color1, s.color2);
   int error = errno;
   if (written && std::ferror(s.out_file)) written = false;
-  if (std::fclose(s.out_file) != 0 && written) {
+  if (written && !output.commit()) {
     written = false;
     error = errno;
   }
@@ -209,9 +207,11 @@ int run_weftgen(int argc, const char* const* argv, platform::Console& console) {
     console.clear_to_end_of_line();
   }
   if (!written) {
-    if (regular) std::remove(path.c_str());
+    // Removes what was written, never a device or a link, nor an older
+    // scene that a complete file would have replaced.
+    const bool removed = output.discard();
     tell_error(console, "cannot write", s.file_name, error != 0 ? error : EIO,
-               regular ? "; the unfinished file was removed" : "");
+               removed ? "; the unfinished file was removed" : "");
     return kWeftgenWriteFailed;
   }
   str_upper(s.file_name);

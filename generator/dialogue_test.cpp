@@ -1,6 +1,10 @@
 #include "generator/dialogue.h"
 
 #include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <string>
@@ -12,6 +16,7 @@
 
 namespace {
 
+using weft_test::entries;
 using weft_test::expect_scene_loads;
 using weft_test::file_exists;
 using weft_test::read_file;
@@ -282,6 +287,8 @@ TEST(WeftgenFiles, ExtensionAndCaseBlindNames) {
   EXPECT_FALSE(file_exists(here / "temp.d/surf1.qmz"));
   EXPECT_FALSE(file_exists(here / "out"));
   EXPECT_FALSE(file_exists(here / "Out/surf2.qmz"));
+  // The differently-cased file was replaced in place: nothing else is left.
+  EXPECT_EQ(entries(here / "Out"), std::vector<std::string>{"SURF2.QMZ"});
 }
 
 TEST(WeftgenFiles, FileThatCannotBeCreated) {
@@ -312,6 +319,55 @@ TEST(WeftgenFiles, WriteFailureIsNeverReportedAsSuccess) {
   // A device is never removed, nor the link to it.
   EXPECT_TRUE(file_exists("/dev/full"));
   EXPECT_TRUE(file_exists(here / "full.qmz"));
+}
+
+// Runs the dialogue in a child process whose files may not grow beyond
+// `limit` bytes (SIGXFSZ ignored, as weftgen does), its standard error going
+// to `err_path`. Returns the child's exit status, or -1.
+int run_with_file_size_limit(const std::vector<std::string>& args, const std::string& input,
+                             rlim_t limit, const std::string& err_path) {
+  const pid_t child = ::fork();
+  if (child == 0) {
+    std::FILE* err = std::freopen(err_path.c_str(), "w", stderr);
+    if (err == nullptr) ::_exit(100);
+    ::signal(SIGXFSZ, SIG_IGN);
+    const struct rlimit size_limit = {limit, limit};
+    ::setrlimit(RLIMIT_FSIZE, &size_limit);
+    const int status = run(args, input).status;
+    std::fflush(stderr);
+    ::_exit(status);
+  }
+  int status = -1;
+  ::waitpid(child, &status, 0);
+  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+}
+
+TEST(WeftgenFiles, AnExistingSceneSurvivesAFailedWrite) {
+  InScratchDir here;
+  ASSERT_EQ(mkdir("scenes", 0755), 0);
+  ASSERT_EQ(run({"scenes/Surf.qmz"}, "x\ny\nx*y\n").status, kWeftgenCreated);
+  ASSERT_EQ(chmod((here / "scenes/Surf.qmz").c_str(), 0640), 0);
+  const std::string old_scene = read_file(here / "scenes/Surf.qmz");
+  // A 101 x 101 grid, about 230 kB, against a limit of 8 kB.
+  const char big[] = "x\ny\nsin(x)*cos(y)\n-3\n3\n-3\n3\n100\n100\n4\n8\n";
+  // "SURF.QMZ" finds the existing "Surf.qmz"; a new name must leave nothing either.
+  for (const char* name : {"scenes/SURF.QMZ", "scenes/new.qmz"}) {
+    const int status = run_with_file_size_limit({name}, big, 8192, here / "err.txt");
+    EXPECT_EQ(status, kWeftgenWriteFailed) << name;
+    EXPECT_EQ(read_file(here / "err.txt"), std::string("weftgen: cannot write ") + name +
+                                               ": File too large; the unfinished file was removed\n");
+    EXPECT_EQ(read_file(here / "scenes/Surf.qmz"), old_scene) << name;
+    EXPECT_EQ(entries(here / "scenes"), std::vector<std::string>{"Surf.qmz"}) << name;
+  }
+  struct stat st;
+  ASSERT_EQ(stat((here / "scenes/Surf.qmz").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  // With room to write, the same answers replace it, mode and all.
+  EXPECT_EQ(run({"scenes/SURF.QMZ"}, big).status, kWeftgenCreated);
+  expect_scene_loads(here / "scenes/Surf.qmz", 101, 101, 4, 8);
+  ASSERT_EQ(stat((here / "scenes/Surf.qmz").c_str(), &st), 0);
+  EXPECT_EQ(st.st_mode & 07777, 0640u);
+  EXPECT_EQ(entries(here / "scenes"), std::vector<std::string>{"Surf.qmz"});
 }
 
 }  // namespace

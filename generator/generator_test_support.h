@@ -2,15 +2,18 @@
 // reading a written scene back with the viewer's loader.
 #pragma once
 
+#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <cstdio>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <vector>
 
 #if __has_include("viewer/scene_file.h")
 #include "viewer/scene_file.h"
@@ -38,6 +41,20 @@ class ScratchDir {
 };
 
 inline bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
+
+/// The names in a directory, sorted, without "." and "..".
+inline std::vector<std::string> entries(const std::string& directory) {
+  std::vector<std::string> names;
+  if (DIR* dir = ::opendir(directory.c_str())) {
+    while (const dirent* e = ::readdir(dir)) {
+      const std::string name = e->d_name;
+      if (name != "." && name != "..") names.push_back(name);
+    }
+    ::closedir(dir);
+  }
+  std::sort(names.begin(), names.end());
+  return names;
+}
 
 inline std::string read_file(const std::string& path) {
   std::ifstream in(path, std::ios::binary);

@@ -7,7 +7,8 @@
 # disk that fills while it writes (/dev/full behind the output name, a
 # file-size limit, a full tmpfs when mounting is allowed). Each must end
 # with a non-zero status, one line on standard error naming the file, no
-# "successfully created", and no partial file left behind.
+# "successfully created", and no partial file left behind; an existing
+# scene of that name stays as it was, also when a signal ends the program.
 #
 # spinvue (in a real window under our own Xvfb, since graphics start before
 # the scene is loaded): a scene that is a directory, a FIFO without a writer,
@@ -91,6 +92,45 @@ rc=$?
 [ ! -e limited.qmz ] || fail "file-size limit: partial file left: $(wc -c <limited.qmz) bytes"
 ! grep -q "successfully created" out.txt || fail "file-size limit: reported as created"
 
+# An existing scene is replaced only by a complete new one: under the same
+# limit the old file stays as it was, mode and all ("KEPT" finds kept.qmz).
+timeout 60 "$WEFTGEN" kept <small.txt >out.txt 2>err.txt || fail "kept: status $?"
+chmod 640 kept.qmz && cp kept.qmz kept.before
+(ulimit -f 8; exec timeout 60 "$WEFTGEN" KEPT <big.txt >out.txt 2>err.txt)
+rc=$?
+[ $rc -eq 4 ] || fail "file-size limit on an existing scene: status $rc; stderr: $(cat err.txt)"
+[ "$(cat err.txt)" = "weftgen: cannot write KEPT.qmz: File too large; the unfinished file was removed" ] ||
+  fail "file-size limit on an existing scene: stderr: $(cat err.txt)"
+cmp -s kept.qmz kept.before || fail "file-size limit: the existing scene was changed"
+[ "$(stat -c %a kept.qmz)" = 640 ] || fail "file-size limit: the existing scene's mode changed"
+[ -z "$(ls -A | grep '^\.')" ] || fail "file-size limit: left behind: $(ls -A | grep '^\.')"
+
+# Ended by a signal while the new scene waits to take the old one's place:
+# the temporary file goes, the old scene stays, and the program dies of the
+# signal. A preloaded fsync() sends SIGTERM at the last moment before the
+# rename. Skipped when the library cannot be built.
+cat >term_at_sync.c <<'EOS'
+#define _GNU_SOURCE
+#include <dlfcn.h>
+#include <signal.h>
+int fsync(int fd) {
+  int (*real)(int) = (int (*)(int))dlsym(RTLD_NEXT, "fsync");
+  raise(SIGTERM);
+  return real(fd);
+}
+EOS
+if cc -shared -fPIC -o term_at_sync.so term_at_sync.c -ldl 2>cc.log; then
+  ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
+    LD_PRELOAD="$PWD/term_at_sync.so" timeout 60 "$WEFTGEN" kept <small.txt >out.txt 2>err.txt
+  rc=$?
+  [ $rc -eq $((128 + 15)) ] || fail "SIGTERM while writing: status $rc, expected 143; $(cat err.txt)"
+  cmp -s kept.qmz kept.before || fail "SIGTERM while writing: the existing scene was changed"
+  [ -z "$(ls -A | grep '^\.')" ] || fail "SIGTERM while writing: left behind: $(ls -A | grep '^\.')"
+  ! grep -q "successfully created" out.txt || fail "SIGTERM while writing: reported as created"
+else
+  echo "note: no C compiler for the preload library, signal case skipped: $(cat cc.log)"
+fi
+
 # A real file system that fills up: a 16 kB tmpfs, mounted in a private
 # mount namespace so that it goes when the test ends. Skipped where mounting
 # is not allowed.
@@ -100,6 +140,11 @@ mount -t tmpfs -o size=16k tmpfs small_disk || exit 77
 cd small_disk && timeout 60 "$WEFTGEN" surf <../big.txt >../out.txt 2>../err.txt
 echo \$? >../fill.status
 ls -A >../fill.left
+timeout 60 "$WEFTGEN" kept <../small.txt >/dev/null 2>&1 && cp kept.qmz ../disk_kept.before
+timeout 60 "$WEFTGEN" KEPT <../big.txt >/dev/null 2>../kept.err
+echo \$? >../kept.status
+cp kept.qmz ../disk_kept.after
+ls -A >../kept.left
 EOS
 if unshare -m --propagation private bash fill.sh 2>mount.log; then
   [ "$(cat fill.status)" = 4 ] || fail "full tmpfs: status $(cat fill.status); stderr: $(cat err.txt)"
@@ -107,6 +152,13 @@ if unshare -m --propagation private bash fill.sh 2>mount.log; then
     fail "full tmpfs: stderr: $(cat err.txt)"
   [ ! -s fill.left ] || fail "full tmpfs: left behind: $(cat fill.left)"
   ! grep -q "successfully created" out.txt || fail "full tmpfs: reported as created"
+  # An existing scene on the full disk is kept whole.
+  [ "$(cat kept.status)" = 4 ] || fail "full tmpfs, existing scene: status $(cat kept.status); $(cat kept.err)"
+  [ "$(cat kept.err)" = "weftgen: cannot write KEPT.qmz: No space left on device; the unfinished file was removed" ] ||
+    fail "full tmpfs, existing scene: stderr: $(cat kept.err)"
+  [ -s disk_kept.before ] && cmp -s disk_kept.before disk_kept.after ||
+    fail "full tmpfs: the existing scene was changed"
+  [ "$(cat kept.left)" = kept.qmz ] || fail "full tmpfs, existing scene: left: $(cat kept.left)"
 else
   echo "note: no tmpfs could be mounted, full-disk case on a real file system skipped: $(cat mount.log)"
 fi
