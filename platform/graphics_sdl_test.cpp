@@ -109,7 +109,7 @@ class Xvfb {
       const std::string fd = std::to_string(fds[1]);
       std::freopen("/dev/null", "w", stderr);
       ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", static_cast<char*>(nullptr));
+               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
       ::_exit(127);
     }
     ::close(fds[1]);

@@ -16,17 +16,12 @@ root=$(pwd)
 
 say() { echo "demo: $*"; }
 
-# Where can the picture go? A window needs a display that opens; the
-# terminal needs standard input and output to be a terminal.
-display_opens() {
-  if [ -n "${DISPLAY:-}" ]; then
-    # xdpyinfo comes with x11-utils; before it is installed, trust DISPLAY.
-    command -v xdpyinfo >/dev/null || return 0
-    xdpyinfo >/dev/null 2>&1
-  else
-    [ -n "${WAYLAND_DISPLAY:-}" ]
-  fi
-}
+# Where can the picture go? A window needs a display; the terminal needs
+# standard input and output to be a terminal. The display is not probed with
+# a connection of its own: a bare X server resets itself when its last client
+# leaves and may then drop spinvue as it connects. If the display does not
+# open after all, spinvue ends with status 2 and we say so below.
+display_opens() { [ -n "${DISPLAY:-}" ] || [ -n "${WAYLAND_DISPLAY:-}" ]; }
 terminal_usable() { [ -t 0 ] && [ -t 1 ] && [ "${TERM:-}" != dumb ]; }
 no_screen() {
   say "no display to open a window on and no terminal to draw in; run it in a virtual display with 'xvfb-run -a bash scripts/demo.sh', or from a terminal"

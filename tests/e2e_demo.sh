@@ -21,22 +21,13 @@ done
 [ -x "$BUILD_DIR/viewer/spinvue" ] && [ -x "$BUILD_DIR/generator/weftgen" ] ||
   { echo "FAIL: spinvue and weftgen are not built in $BUILD_DIR"; exit 1; }
 
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/lib/e2e.sh"
 
-xvfb_pid=""
 demo_pid=""
 sock="$PWD/tmux.sock"
 tm() { tmux -S "$sock" -f /dev/null "$@"; }
-cleanup() {
-  tm kill-server 2>/dev/null
-  if [ -n "$demo_pid" ]; then
-    pkill -KILL -P "$demo_pid" 2>/dev/null
-    kill -KILL "$demo_pid" 2>/dev/null
-  fi
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
+at_exit 'tm kill-server 2>/dev/null'
+at_exit '[ -n "$demo_pid" ] && { pkill -KILL -P "$demo_pid"; kill -KILL "$demo_pid"; } 2>/dev/null'
 
 # A copy of the source tree, as a user has it (without build folders).
 mkdir tree
@@ -56,11 +47,7 @@ grep -q "xvfb-run -a bash scripts/demo.sh" none.out || fail "without a screen: n
 echo "ok: without a display or terminal the demo says how to run it, in one line"
 
 # 2. On a display.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(head -n1 display.txt)"
+start_xvfb 1280x1024
 
 (cd tree && WEFT_BUILD_DIR="$BUILD_DIR" exec bash scripts/demo.sh) </dev/null >demo.out 2>demo.err &
 demo_pid=$!
@@ -77,15 +64,8 @@ done
 head -n 1 "$demo_dir/torus.qmz" | od -c | grep -q '\\r  *\\n' || fail "the torus file has no CR LF line ends"
 
 # The torus's colours, from the answer file: the last two answers.
-palette=(000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
-         555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF)
 mapfile -t answers <"$SOURCE_DIR/scenes/torus.answers"
-want="$(printf '%s\n' "${palette[${answers[9]}]}" "${palette[${answers[10]}]}" | sort)"
-
-histogram() {
-  convert "xwd:$1" -depth 8 -format %c histogram:info:- |
-    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | tr a-f A-F
-}
+want="$(printf '%s\n' "${kPalette[${answers[9]}]}" "${kPalette[${answers[10]}]}" | sort)"
 
 # Wait for a drawn frame (the figure is erased between frames), then
 # freeze it with a key and look at it.

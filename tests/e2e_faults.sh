@@ -20,7 +20,7 @@
 # current directory, empty). Exit 77 (skip) only when Xvfb is missing.
 set -u
 
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/lib/e2e.sh"
 # In the sanitizer build, used leak suppressions (system libraries) must not
 # count as output of the programs.
 export LSAN_OPTIONS="${LSAN_OPTIONS:+$LSAN_OPTIONS:}print_suppressions=0"
@@ -170,17 +170,8 @@ timeout 60 "$WEFTGEN" fine <small.txt >out.txt 2>err.txt || fail "fine: status $
 # ---- spinvue ----------------------------------------------------------------
 
 command -v Xvfb >/dev/null || { echo "SKIP: Xvfb missing (the weftgen cases passed)"; exit 77; }
-xvfb_pid=
-cleanup() {
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  [ -n "${writer_pid:-}" ] && kill "$writer_pid" 2>/dev/null
-}
-trap cleanup EXIT
-Xvfb -displayfd 3 -screen 0 800x600x24 -nolisten tcp 3>display.txt 2>xvfb.log &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(head -n1 display.txt)"
+at_exit '[ -n "${writer_pid:-}" ] && kill "$writer_pid" 2>/dev/null'
+start_xvfb 800x600
 
 mkdir view && cd view || exit 1
 cp "$SOURCE_DIR/scenes/cube.qmz" .

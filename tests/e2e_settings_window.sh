@@ -21,24 +21,13 @@ for tool in Xvfb xdotool import convert; do
   command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
 done
 
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/lib/e2e.sh"
 
-xvfb_pid=""
 viewer_pid=""
-cleanup() {
-  [ -n "$viewer_pid" ] && kill "$viewer_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
+at_exit '[ -n "$viewer_pid" ] && kill "$viewer_pid" 2>/dev/null'
 
-# Our own X server on a free display: Xvfb writes the number it took.
 # 1024x768 holds the 640x480 screen once (a window scaled by a whole factor).
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>display.txt 2>xvfb.log &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(head -n1 display.txt)"
+start_xvfb 1024x768
 
 # Files with CR LF line ends, as the readers need. Lower-case names on disk:
 # the programs find them case-blind.

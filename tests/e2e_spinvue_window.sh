@@ -24,16 +24,10 @@ for tool in xdotool xwd convert cc; do
   command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/deps.sh installs it)"; exit 1; }
 done
 
-fail() { echo "FAIL: $*"; exit 1; }
+source "$(dirname "$0")/lib/e2e.sh"
 
-xvfb_pid=""
 viewer_pid=""
-cleanup() {
-  [ -n "$viewer_pid" ] && kill -KILL "$viewer_pid" 2>/dev/null
-  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
-  wait 2>/dev/null
-}
-trap cleanup EXIT
+at_exit '[ -n "$viewer_pid" ] && kill -KILL "$viewer_pid" 2>/dev/null'
 
 # A small X client that asks a window to close, as a window manager's close
 # button does.
@@ -65,32 +59,9 @@ cc -o close_window close_window.c -lX11 2>cc.log || fail "cannot build close_win
 
 # Our own X server on a free display; Xvfb writes the number it took.
 # 1280x1024 holds the 640x480 screen twice.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>display.txt 2>xvfb.log &
-xvfb_pid=$!
-for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-[ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-export DISPLAY=":$(head -n1 display.txt)"
+start_xvfb 1280x1024
 
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
-
-# The standard palette, index -> RRGGBB.
-palette=(000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
-         555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF)
-
-# The RGB colours of the scene's coloured steps, sorted, one a line.
-scene_colours() {
-  tr -d '\r' <"$1" | awk '
-    NR == 1 { n = $1 + 0; next }
-    NR == n + 2 { m = $1 + 0; next }
-    NR > n + 2 && NR <= n + 2 + m && ($2 % 16) != 0 { print ($2 % 16) }' |
-    sort -un | while read -r c; do echo "${palette[$c]}"; done | sort
-}
-
-# "COUNT RRGGBB" for every colour in window shot $1 (an XWD file).
-histogram() {
-  convert "xwd:$1" -depth 8 -format %c histogram:info:- |
-    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | tr a-f A-F
-}
 
 start_viewer() {  # NAME ARGS...: starts spinvue, sets viewer_pid and wid
   local name=$1

@@ -1,0 +1,52 @@
+# Shared by the end-to-end scripts: sourced, not run.
+#
+#   fail MESSAGE          prints "FAIL: MESSAGE" and ends the script with 1
+#   start_xvfb WxH        starts an X server of our own on a free display,
+#                         exports DISPLAY, and stops the server at exit
+#   at_exit COMMAND       runs COMMAND (a shell text) when the script ends,
+#                         before the X server is stopped
+#   kPalette              the 16 colours as RRGGBB, by colour index
+
+fail() { echo "FAIL: $*"; exit 1; }
+
+kPalette=(000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
+          555555 5555FF 55FF55 55FFFF FF5555 FF55FF FFFF55 FFFFFF)
+
+e2e_exit_commands=()
+e2e_xvfb_pid=""
+at_exit() { e2e_exit_commands+=("$1"); }
+e2e_cleanup() {
+  local command
+  for command in "${e2e_exit_commands[@]}"; do eval "$command"; done
+  [ -n "$e2e_xvfb_pid" ] && kill "$e2e_xvfb_pid" 2>/dev/null
+  wait 2>/dev/null
+}
+trap e2e_cleanup EXIT
+
+# Xvfb writes the number of the display it took to fd 3 once it listens.
+# -noreset: by default the server resets itself whenever its last client
+# leaves, and a client that connects in that moment is dropped; a test that
+# starts one program after another would then fail now and then.
+start_xvfb() {
+  Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>display.txt 2>xvfb.log &
+  e2e_xvfb_pid=$!
+  local _
+  for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
+  [ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
+  export DISPLAY=":$(head -n1 display.txt)"
+}
+
+# "COUNT RRGGBB" for every colour in the window shot $1 (an XWD file).
+histogram() {
+  convert "xwd:$1" -depth 8 -format %c histogram:info:- |
+    sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | tr a-f A-F
+}
+
+# The RGB colours of the coloured steps of scene file $1, sorted, one a line.
+scene_colours() {
+  tr -d '\r' <"$1" | awk '
+    NR == 1 { n = $1 + 0; next }
+    NR == n + 2 { m = $1 + 0; next }
+    NR > n + 2 && NR <= n + 2 + m && ($2 % 16) != 0 { print ($2 % 16) }' |
+    sort -un | while read -r c; do echo "${kPalette[$c]}"; done | sort
+}
