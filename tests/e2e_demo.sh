@@ -94,10 +94,8 @@ lit=$(awk '$2 != "000000" { n += $1 } END { print n + 0 }' frozen.hist)
 echo "ok: the demo shows the torus in a window in its two colours ($lit pixels)"
 
 xdotool key Escape || fail "cannot send ESC"
-for _ in $(seq 50); do kill -0 "$demo_pid" 2>/dev/null || break; sleep 0.1; done
-kill -0 "$demo_pid" 2>/dev/null && fail "the demo still runs 5 s after ESC"
-wait "$demo_pid"
-status=$?
+wait_end "$demo_pid" 5 || fail "the demo still runs 5 s after ESC"
+status=$end_status
 demo_pid=""
 [ "$status" = 0 ] || fail "the demo ended with status $status: $(cat demo.out demo.err)"
 [ ! -s demo.err ] || fail "the demo wrote to standard error: $(cat demo.err)"

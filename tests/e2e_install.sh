@@ -112,10 +112,8 @@ show() {
   [ -n "$want" ] || fail "$name: $scene has no coloured steps"
   [ "$got" = "$want" ] || fail "$name: colours on screen $(echo $got), want $(echo $want) of $scene"
   xdotool key Escape || fail "$name: cannot send ESC"
-  for _ in $(seq 50); do kill -0 "$viewer_pid" 2>/dev/null || break; sleep 0.1; done
-  kill -0 "$viewer_pid" 2>/dev/null && fail "$name: still running 5 s after ESC"
-  wait "$viewer_pid"
-  status=$?
+  wait_end "$viewer_pid" 5 || fail "$name: still running 5 s after ESC"
+  status=$end_status
   viewer_pid=""
   [ "$status" = 0 ] || fail "$name: status $status, want 0"
 }

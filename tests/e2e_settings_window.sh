@@ -147,14 +147,8 @@ run() {
   echo "ok: $name: figure spans $got"
 
   xdotool key Escape || fail "$name: cannot send ESC"
-  local status=""
-  for _ in $(seq 100); do
-    kill -0 "$viewer_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$viewer_pid" 2>/dev/null && fail "$name: ESC did not end the run"
-  wait "$viewer_pid"
-  status=$?
+  wait_end "$viewer_pid" 10 || fail "$name: ESC did not end the run"
+  local status=$end_status
   viewer_pid=""
   [ "$status" = 0 ] || fail "$name: exit status $status after ESC"
   [ ! -s "$name.out" ] || fail "$name: wrote to standard output: $(head -c 200 "$name.out")"

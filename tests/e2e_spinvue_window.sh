@@ -80,14 +80,9 @@ start_viewer() {  # NAME ARGS...: starts spinvue, sets viewer_pid and wid
 }
 
 expect_end() {  # NAME: spinvue must end within 2 s with status 0
-  local name=$1 status
-  for _ in $(seq 20); do
-    kill -0 "$viewer_pid" 2>/dev/null || break
-    sleep 0.1
-  done
-  kill -0 "$viewer_pid" 2>/dev/null && fail "$name: still running 2 s later"
-  wait "$viewer_pid"
-  status=$?
+  local name=$1
+  wait_end "$viewer_pid" 2 || fail "$name: still running 2 s later"
+  local status=$end_status
   viewer_pid=""
   [ "$status" = 0 ] || fail "$name: exit status $status, want 0"
   [ ! -s "$name.out" ] || fail "$name: wrote to standard output: $(head -c 200 "$name.out")"

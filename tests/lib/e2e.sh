@@ -50,3 +50,13 @@ scene_colours() {
     NR > n + 2 && NR <= n + 2 + m && ($2 % 16) != 0 { print ($2 % 16) }' |
     sort -un | while read -r c; do echo "${kPalette[$c]}"; done | sort
 }
+
+# wait_end PID SECONDS: waits up to SECONDS for process PID to end. Returns 1
+# when it still runs; otherwise 0, with its exit status in end_status.
+wait_end() {
+  local _
+  for _ in $(seq $(($2 * 10))); do kill -0 "$1" 2>/dev/null || break; sleep 0.1; done
+  kill -0 "$1" 2>/dev/null && return 1
+  wait "$1"
+  end_status=$?
+}
