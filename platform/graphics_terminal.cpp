@@ -13,6 +13,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/keys.h"
+
 namespace platform {
 namespace terminal {
 
@@ -300,10 +302,6 @@ namespace {
 
 constexpr int kEsc = 27;
 
-// DOS scan codes of the letters A..Z, for Alt+letter.
-constexpr int kLetterScan[26] = {30, 48, 46, 32, 18, 33, 34, 35, 23, 36, 37, 38, 50,
-                                 49, 24, 25, 16, 19, 31, 20, 22, 47, 17, 45, 21, 44};
-
 // Code page 437's characters 128..165 (accented letters and a few
 // currency signs) as Unicode code points.
 constexpr uint16_t kCp437High[] = {
@@ -318,39 +316,54 @@ int cp437_of(uint32_t code_point) {
   return '?';
 }
 
-// The scan code of a key named by a CSI or SS3 final letter, or 0.
-int scan_of_final(char f) {
-  switch (f) {
-    case 'A': return 72;  // Up
-    case 'B': return 80;  // Down
-    case 'C': return 77;  // Right
-    case 'D': return 75;  // Left
-    case 'H': return 71;  // Home
-    case 'F': return 79;  // End
-    case 'P': return 59;  // F1
-    case 'Q': return 60;  // F2
-    case 'R': return 61;  // F3
-    case 'S': return 62;  // F4
-    case 'Z': return 15;  // Shift-Tab
-    default: return 0;
-  }
+using platform::KeyPress;
+using platform::NamedKey;
+
+NamedKey nth_function_key(int n) {  // n = 0 for F1
+  return static_cast<NamedKey>(static_cast<int>(NamedKey::kF1) + n);
 }
 
-// The scan code of "ESC [ n ~", or 0.
-int scan_of_tilde(int n) {
-  switch (n) {
-    case 1: case 7: return 71;  // Home
-    case 2: return 82;          // Ins
-    case 3: return 83;          // Del
-    case 4: case 8: return 79;  // End
-    case 5: return 73;          // PgUp
-    case 6: return 81;          // PgDn
-    case 11: case 12: case 13: case 14: case 15: return 59 + (n - 11);  // F1..F5
-    case 17: case 18: case 19: case 20: case 21: return 64 + (n - 17);  // F6..F10
-    case 23: return 133;  // F11
-    case 24: return 134;  // F12
-    default: return 0;
+// The key named by a CSI or SS3 final letter.
+KeyPress key_of_final(char f) {
+  KeyPress k;
+  switch (f) {
+    case 'A': k.named = NamedKey::kUp; break;
+    case 'B': k.named = NamedKey::kDown; break;
+    case 'C': k.named = NamedKey::kRight; break;
+    case 'D': k.named = NamedKey::kLeft; break;
+    case 'H': k.named = NamedKey::kHome; break;
+    case 'F': k.named = NamedKey::kEnd; break;
+    case 'P': case 'Q': case 'R': case 'S': k.named = nth_function_key(f - 'P'); break;
+    case 'Z': k.named = NamedKey::kTab; k.shift = true; break;
+    default: break;
   }
+  return k;
+}
+
+// The key of "ESC [ n ~".
+KeyPress key_of_tilde(int n) {
+  KeyPress k;
+  switch (n) {
+    case 1: case 7: k.named = NamedKey::kHome; break;
+    case 2: k.named = NamedKey::kInsert; break;
+    case 3: k.named = NamedKey::kDelete; break;
+    case 4: case 8: k.named = NamedKey::kEnd; break;
+    case 5: k.named = NamedKey::kPageUp; break;
+    case 6: k.named = NamedKey::kPageDown; break;
+    case 11: case 12: case 13: case 14: case 15: k.named = nth_function_key(n - 11); break;
+    case 17: case 18: case 19: case 20: case 21: k.named = nth_function_key(n - 12); break;
+    case 23: k.named = NamedKey::kF11; break;
+    case 24: k.named = NamedKey::kF12; break;
+    default: break;
+  }
+  return k;
+}
+
+KeyPress alt_key(int ch) {
+  KeyPress k;
+  k.ch = ch;
+  k.alt = true;
+  return k;
 }
 
 }  // namespace
@@ -385,9 +398,11 @@ void KeyDecoder::decode() {
 size_t KeyDecoder::decode_one(size_t start, bool final) {
   const size_t avail = partial_.size() - start;
   const auto byte = [&](size_t i) { return static_cast<uint8_t>(partial_[start + i]); };
-  const auto extended = [&](int scan) {
-    codes_.push_back(0);
-    codes_.push_back(scan);
+  // Keys the PC keyboard has get the codes the window driver gives them too.
+  const auto press = [&](const KeyPress& key) {
+    int codes[2];
+    const int n = platform::dos_key_codes(key, codes);
+    for (int i = 0; i < n; ++i) codes_.push_back(codes[i]);
   };
   const uint8_t b = byte(0);
 
@@ -441,7 +456,11 @@ size_t KeyDecoder::decode_one(size_t start, bool final) {
         return avail;  // unfinished: dropped
       }
       const uint8_t f = byte(3);
-      if (f >= 'A' && f <= 'E') extended(59 + (f - 'A'));
+      if (f >= 'A' && f <= 'E') {
+        KeyPress k;
+        k.named = nth_function_key(f - 'A');
+        press(k);
+      }
       return 4;
     }
     // Parameters (digits and ';'), then one final byte 0x40..0x7E.
@@ -462,24 +481,29 @@ size_t KeyDecoder::decode_one(size_t start, bool final) {
     if (i >= avail) {
       if (!final) return 0;
       if (avail == 2) {
-        // ESC [ or ESC O and nothing more: Alt+[ or Alt+O.
-        extended(second == '[' ? 26 : kLetterScan['O' - 'A']);
+        // ESC [ or ESC O and nothing more: Alt+[ (0, then the key's scan
+        // code 26) or Alt+O.
+        if (second == '[') {
+          codes_.push_back(0);
+          codes_.push_back(26);
+        } else {
+          press(alt_key('o'));
+        }
         return 2;
       }
       return avail;  // an unfinished sequence is dropped
     }
     const uint8_t f = byte(i);
     if (f < 0x40 || f > 0x7E) return i;  // malformed: dropped up to the odd byte
-    const int scan = f == '~' ? scan_of_tilde(first_param) : scan_of_final(static_cast<char>(f));
-    if (scan != 0) extended(scan);
+    press(f == '~' ? key_of_tilde(first_param) : key_of_final(static_cast<char>(f)));
     return i + 1;
   }
   if ((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z')) {
-    extended(kLetterScan[(second | 0x20) - 'a']);
+    press(alt_key(second | 0x20));
     return 2;
   }
   if (second >= '0' && second <= '9') {
-    extended(second == '0' ? 129 : 120 + (second - '1'));
+    press(alt_key(second));
     return 2;
   }
   codes_.push_back(kEsc);  // ESC then some other key: both on their own
