@@ -67,6 +67,7 @@ double field_real(const char* field) {
 // blanks end the field) before an optional sign and digits, or 0.
 int16_t field_int(const char* field) {
   while (*field == '\v' || *field == '\f') ++field;
+  if (*field == ' ') return 0;  // the field ended in its white space
   return decimal_int_low16(field);
 }
 

@@ -48,6 +48,7 @@ TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
       {"step past the last point", kTwoPoints + "1\r\n3 4\r\n", 0, 0, 0},
       {"step to a negative point", kTwoPoints + "1\r\n-1 4\r\n", 0, 0, 0},
       {"step to the last point", kTwoPoints + "1\r\n2 4\r\n", 1, 2, 1},
+      {"white space alone is no point number", kTwoPoints + "1\r\n\v 2 4\r\n", 0, 0, 0},
       {"steps but no points", "0\r\n1\r\n1 4\r\n", 0, 0, 0},
       {"line of 999 characters", "1\r\n" + long_ok + "\r\n0\r\n", 1, 1, 0},
       {"line of 1000 characters", "1\r\n" + long_bad + "\r\n0\r\n", 0, 0, 0},
@@ -172,6 +173,9 @@ TEST(SceneLineTest, FieldsOfPointAndStepLines) {
       {"5 3", 5, 3},    {"5", 5, 0},          {"5 ", 5, 0},        {"  5   3  9", 5, 3},
       {"5abc 3", 5, 3}, {"65535 -1", 65535, -1}, {"65537 65540", 1, 4}, {"x 3", 0, 3},
       {"5 \v7", 5, 7},  {"", 0, 0},
+      // A field of white space alone holds no number; the next field is not
+      // read in its place.
+      {"5 \v 7", 5, 0}, {"\v 5 3", 0, 5},  {"\f\v 5", 0, 5},
   };
   for (const StepCase& c : steps) {
     SCOPED_TRACE(c.line);
