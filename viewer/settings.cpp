@@ -54,6 +54,11 @@ const Key kKeys[] = {
 char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 void apply_value(ViewerSettings& settings, const Key& key, const char* value) {
+  // A number starts at the value's first character. Blanks and tabs are gone
+  // already; white space that is left (a vertical tab, a form feed) is no
+  // number, so the value reads as 0.
+  const bool space_first = *value == '\v' || *value == '\f';
+  if (space_first && key.kind != Kind::Text) value = "";
   switch (key.kind) {
     case Kind::Int16:
       settings.*key.int_field = decimal_int_low16(value);

@@ -125,6 +125,13 @@ TEST_F(SettingsFiles, ContentsAndTheSettingsTheyLeave) {
       {"size=inf\r\n", [](ViewerSettings& s) { s.size = 0.0f; }},
       {"phi=nan\r\n", [](ViewerSettings& s) { s.phi = 0.0f; }},
       {"size=1e\r\n", [](ViewerSettings& s) { s.size = 1.0f; }},
+      // A number starts at the value's first character: white space that is
+      // left in the value (a vertical tab, a form feed) is no number.
+      {"delay=\v5\r\n", [](ViewerSettings& s) { s.delay = 0; }},
+      {"lim1=\f-3\r\n", [](ViewerSettings& s) { s.lim1 = 0; }},
+      {"size=\v2\r\n", [](ViewerSettings& s) { s.size = 0.0f; }},
+      {"theta=\f90\r\n", [](ViewerSettings& s) { s.theta = 0.0f; }},
+      {"delay=5\v7\r\n", [](ViewerSettings& s) { s.delay = 5; }},
       // Text values keep further '=' and are not extended here.
       {"file=a=b\r\n", [](ViewerSettings& s) { std::strcpy(s.file, "a=b"); }},
       {"file=\r\n", [](ViewerSettings& s) { s.file[0] = '\0'; }},
