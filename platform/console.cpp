@@ -3,10 +3,8 @@
 #include <unistd.h>
 
 #include <cstdarg>
+#include <cstdlib>
 #include <cstring>
-
-#include "common/decimal.h"
-#include "common/numeric.h"
 
 namespace platform {
 
@@ -200,7 +198,12 @@ bool Console::read_real(float& value) {
   unread(text.substr(accepted));
   if (accepted == 0) return false;
   text.resize(accepted);
-  value = to_float32(decimal_real(text.c_str()));
+  // Straight from the decimal text to single precision, rounded once, as
+  // formatted input of a float does: by way of a double it would be rounded
+  // twice, and a few texts just beyond a halfway point would come out one
+  // step low. The text is plain decimal here, nothing else for strtof to
+  // take.
+  value = std::strtof(text.c_str(), nullptr);
   return true;
 }
 

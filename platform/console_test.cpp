@@ -119,6 +119,11 @@ TEST(ConsoleReadNumbers, RealsAsFormattedInput) {
       {"2e", true, 2.0f, "e"},        // an exponent needs digits
       {"2e+x", true, 2.0f, "e+x"},
       {"0.1", true, 0.1f, ""},         // rounded once to single precision
+      // Just beyond halfway between 1 and the next float: up, not down (as
+      // rounding first to a double, then to a float, would give).
+      {"1.000000059604644775390625000000000001", true, 0x1.000002p0f, ""},
+      {"1.000000059604644775390625", true, 1.0f, ""},  // halfway: to even
+      {"-3.00000011920928955078125000000001", true, -0x1.800002p1f, ""},
       {"1e39", true, INFINITY, ""},    // beyond single precision
       {"abc", false, 99.0f, "abc"},
       {"-abc", false, 99.0f, "-abc"},  // nothing is consumed
