@@ -4,15 +4,12 @@
 #include <cstring>
 #include <string>
 
+#include "common/ascii.h"
+
 namespace {
 
-bool is_space(char c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-
 const char* skip_space(const char* p) {
-  while (is_space(*p)) ++p;
+  while (is_ascii_space(*p)) ++p;
   return p;
 }
 
@@ -25,13 +22,13 @@ int16_t decimal_int_low16(const char* text, const char** end) {
     negative = *p == '-';
     ++p;
   }
-  if (!is_digit(*p)) {
+  if (!is_ascii_digit(*p)) {
     if (end) *end = text;
     return 0;
   }
   // Unsigned arithmetic wraps by definition; only the low 16 bits matter.
   uint32_t value = 0;
-  for (; is_digit(*p); ++p) {
+  for (; is_ascii_digit(*p); ++p) {
     value = (value * 10u + static_cast<uint32_t>(*p - '0')) & 0xFFFFu;
   }
   if (negative) value = (0x10000u - value) & 0xFFFFu;
@@ -43,17 +40,17 @@ size_t decimal_real_span(const char* text) {
   const char* p = text;
   if (*p == '+' || *p == '-') ++p;
   size_t digits = 0;
-  while (is_digit(*p)) ++p, ++digits;
+  while (is_ascii_digit(*p)) ++p, ++digits;
   if (*p == '.') {
     ++p;
-    while (is_digit(*p)) ++p, ++digits;
+    while (is_ascii_digit(*p)) ++p, ++digits;
   }
   if (digits == 0) return 0;
   if (*p == 'e' || *p == 'E') {
     const char* e = p + 1;
     if (*e == '+' || *e == '-') ++e;
-    if (is_digit(*e)) {
-      while (is_digit(*e)) ++e;
+    if (is_ascii_digit(*e)) {
+      while (is_ascii_digit(*e)) ++e;
       p = e;
     }
   }

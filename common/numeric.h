@@ -36,11 +36,3 @@ inline int16_t trunc_to_int16_clamped(double d) {
   if (d <= -32768.0) return INT16_MIN;
   return static_cast<int16_t>(d);  // |d| < 32768: the conversion is defined
 }
-
-/// Truncates toward zero and clamps to the 32-bit signed range. NaN gives 0.
-inline int32_t trunc_to_int32_clamped(double d) {
-  if (std::isnan(d)) return 0;
-  if (d >= 2147483647.0) return INT32_MAX;
-  if (d <= -2147483648.0) return INT32_MIN;
-  return static_cast<int32_t>(d);
-}

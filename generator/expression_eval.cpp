@@ -5,6 +5,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/ascii.h"
 #include "common/decimal.h"
 #include "common/numeric.h"
 #include "generator/expression_text.h"
@@ -347,8 +348,7 @@ class Evaluator {
   }
 
   static bool is_space_or_sign(char c) {
-    return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r' || c == '+' ||
-           c == '-';
+    return is_ascii_space(c) || c == '+' || c == '-';
   }
 
   char* text_;

@@ -4,13 +4,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "common/text.h"
 
 const char word_delimiters[] = "+-*/^() !";
 
 namespace {
-
-char upper(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
 
 // A set of characters looked up in one step; the terminator is in no set.
 class CharSet {
@@ -46,7 +45,7 @@ void scan_words(const char* text, size_t tl, const char* word, size_t wl, const 
     const bool before = p == 0 || delimiters.has(text[p - 1]);
     size_t k = 0;
     if (before) {
-      while (k < wl && p + k < tl && upper(text[p + k]) == upper(word[k])) ++k;
+      while (k < wl && p + k < tl && ascii_upper(text[p + k]) == ascii_upper(word[k])) ++k;
     }
     const size_t q = p + k;
     const bool after = q == tl || delimiters.has(text[q]);
@@ -63,7 +62,7 @@ void scan_words(const char* text, size_t tl, const char* word, size_t wl, const 
 }  // namespace
 
 char* str_upper(char* text) {
-  for (char* p = text; *p != '\0'; ++p) *p = upper(*p);
+  for (char* p = text; *p != '\0'; ++p) *p = ascii_upper(*p);
   return text;
 }
 
@@ -73,15 +72,8 @@ namespace {
 int16_t position16(size_t i) { return static_cast<int16_t>(i < INT16_MAX ? i : INT16_MAX); }
 }  // namespace
 
-int16_t str_cmp(const char* a, const char* b) {
-  size_t i = 0;
-  while (a[i] != '\0' && b[i] != '\0' && a[i] == b[i]) ++i;
-  if (a[i] == '\0' && b[i] == '\0') return -1;
-  return position16(i);
-}
-
 int16_t str_prefix_cmp(const char* a, const char* b, int16_t n) {
-  // A negative n is never reached: the walk runs as in str_cmp.
+  // A negative n is never reached: the walk runs to the first difference.
   const size_t limit = n < 0 ? SIZE_MAX : static_cast<size_t>(n);
   size_t i = 0;
   while (i != limit && a[i] != '\0' && b[i] != '\0' && a[i] == b[i]) ++i;

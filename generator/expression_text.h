@@ -12,9 +12,9 @@ extern const char word_delimiters[];
 
 /// Letters a..z become A..Z; nothing else changes. Returns `text`.
 char* str_upper(char* text);
-/// -1 when a equals b, else the index of the first difference (case-sensitive).
-int16_t str_cmp(const char* a, const char* b);
-/// As str_cmp over at most n characters.
+/// -1 when the first n characters of a and b are equal (or both texts end
+/// equal before that), else the index of the first difference
+/// (case-sensitive). A negative n sets no limit.
 int16_t str_prefix_cmp(const char* a, const char* b, int16_t n);
 /// Index of the partner of the round bracket at i, or -1 (none, or text[i] is
 /// no bracket). 0 <= i <= length of text.

@@ -27,18 +27,6 @@ TEST(StrUpper, FoldsOnlyAsciiLetters) {
   }
 }
 
-TEST(StrCmp, FirstDifferenceOrMinusOne) {
-  struct Case {
-    const char* a;
-    const char* b;
-    int16_t result;
-  } cases[] = {
-      {"", "", -1},       {"SIN", "SINH", 3}, {"SINH", "SIN", 3}, {"COS", "SIN", 0},
-      {"SIN", "SIN", -1}, {"sin", "SIN", 0},  {"", "A", 0},       {"ARCSIN", "ARCCOS", 3},
-  };
-  for (const Case& k : cases) EXPECT_EQ(str_cmp(k.a, k.b), k.result) << k.a << " / " << k.b;
-}
-
 TEST(StrPrefixCmp, StopsAfterNCharacters) {
   struct Case {
     const char* a;
@@ -54,8 +42,14 @@ TEST(StrPrefixCmp, StopsAfterNCharacters) {
       {"", "", 3, -1},
       {"COS(1)", "SIN(", 4, 0},
       {"SQRT(2)", "SQR(", 4, 3},
-      {"SIN(", "SINH", -1, 3},  // a negative count is never reached: as str_cmp
+      {"SIN(", "SINH", -1, 3},  // a negative count is never reached
       {"SIN", "SIN", -1, -1},
+      {"", "", -1, -1},
+      {"SINH", "SIN", -1, 3},
+      {"COS", "SIN", -1, 0},
+      {"sin", "SIN", -1, 0},
+      {"", "A", -1, 0},
+      {"ARCSIN", "ARCCOS", -1, 3},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(str_prefix_cmp(k.a, k.b, k.n), k.result) << k.a << " / " << k.b << " n=" << k.n;

@@ -6,6 +6,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "common/ascii.h"
+
 namespace platform {
 
 namespace {
@@ -29,12 +31,6 @@ const uint16_t kCp437High[128] = {
     0x2261, 0x00B1, 0x2265, 0x2264, 0x2320, 0x2321, 0x00F7, 0x2248,  // 240
     0x00B0, 0x2219, 0x00B7, 0x221A, 0x207F, 0x00B2, 0x25A0, 0x00A0,  // 248
 };
-
-bool is_white_space(int c) {
-  return c == ' ' || c == '\t' || c == '\n' || c == '\v' || c == '\f' || c == '\r';
-}
-
-bool is_digit(int c) { return c >= '0' && c <= '9'; }
 
 }  // namespace
 
@@ -135,7 +131,7 @@ void Console::unread(const std::string& bytes) {
 }
 
 void Console::skip_white_space() {
-  while (is_white_space(peek())) next();
+  while (is_ascii_space(peek())) next();
 }
 
 bool Console::read_line(char* buffer, size_t size, bool* too_long) {
@@ -174,7 +170,7 @@ bool Console::read_real(float& value) {
   auto take = [&]() { text += static_cast<char>(next()); };
   auto take_digits = [&]() {
     bool any = false;
-    while (is_digit(peek())) {
+    while (is_ascii_digit(peek())) {
       take();
       any = true;
     }
@@ -211,12 +207,12 @@ bool Console::read_int16(int16_t& value) {
   skip_white_space();
   std::string sign;
   if (peek() == '+' || peek() == '-') sign += static_cast<char>(next());
-  if (!is_digit(peek())) {
+  if (!is_ascii_digit(peek())) {
     unread(sign);
     return false;
   }
   int32_t magnitude = 0;  // saturates just beyond the 16-bit range
-  while (is_digit(peek())) {
+  while (is_ascii_digit(peek())) {
     magnitude = magnitude * 10 + (next() - '0');
     if (magnitude > 40000) magnitude = 40000;
   }

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include "common/ascii.h"
+
 namespace platform {
 namespace {
 
@@ -28,8 +30,6 @@ bool entry_exists(const std::string& path) {
   struct stat st;
   return ::lstat(path.c_str(), &st) == 0;
 }
-
-char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
 
 bool equal_ignoring_case(const char* a, const std::string& b) {
   size_t i = 0;

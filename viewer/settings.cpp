@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "common/ascii.h"
 #include "common/decimal.h"
 #include "common/numeric.h"
 #include "common/text.h"
@@ -51,8 +52,6 @@ const Key kKeys[] = {
     {"bottom", 6, Kind::Int16, &ViewerSettings::bottom, nullptr},
 };
 
-char upper_ascii(char c) { return (c >= 'a' && c <= 'z') ? static_cast<char>(c - 'a' + 'A') : c; }
-
 void apply_value(ViewerSettings& settings, const Key& key, const char* value) {
   // A number starts at the value's first character. Blanks and tabs are gone
   // already; white space that is left (a vertical tab, a form feed) is no
@@ -87,7 +86,7 @@ int16_t str_prefix_cmp_nocase(const char* a, const char* b, int16_t n) {
     if (i == n) return -1;
     if (a[i] == '\0' && b[i] == '\0') return -1;
     if (a[i] == '\0' || b[i] == '\0') return i;
-    if (upper_ascii(a[i]) != upper_ascii(b[i])) return i;
+    if (ascii_upper(a[i]) != ascii_upper(b[i])) return i;
   }
 }
 
