@@ -13,6 +13,8 @@
 #include <gtest/gtest.h>
 
 #include "platform/drivers.h"
+#include "tests/support/required_tool.h"
+#include "tests/support/scratch_dir.h"
 
 namespace platform {
 namespace {
@@ -58,15 +60,19 @@ std::string stderr_of(F f) {
 
 // Without a display the window driver must say so (and nothing else: the
 // viewer writes no messages), not fall back to a video driver that shows
-// nothing; detection then goes on.
+// nothing; detection then goes on. The display that is not there is a socket
+// path in a fresh empty folder, which no X server can hold.
 TEST(WindowDriver, FailsSilentlyWithoutADisplay) {
+  weft_test::ScratchDir empty;
+  ASSERT_FALSE(empty.path().empty());
+  const std::string absent = empty / "X0";
   struct Case {
     const char* what;
     const char* display;       // DISPLAY, nullptr: unset
     const char* video_driver;  // SDL_VIDEODRIVER, nullptr: unset
   } cases[] = {
       {"no display at all", nullptr, nullptr},
-      {"a display that is not there", ":77", nullptr},
+      {"a display that is not there", absent.c_str(), nullptr},
       {"asked for the dummy driver", nullptr, "dummy"},
       {"asked for the offscreen driver", nullptr, "offscreen"},
   };
@@ -74,7 +80,7 @@ TEST(WindowDriver, FailsSilentlyWithoutADisplay) {
     EnvVar display("DISPLAY", c.display), wayland("WAYLAND_DISPLAY", nullptr);
     EnvVar video("SDL_VIDEODRIVER", c.video_driver);
     std::unique_ptr<Driver> d = make_window_driver();
-    if (!d) GTEST_SKIP() << "built without SDL2";
+    if (!d) WEFT_MISSING_TOOL("SDL2 (in the build)");
     bool started = true;
     const std::string messages = stderr_of([&] { started = d->start(); });
     EXPECT_FALSE(started) << c.what;
@@ -138,9 +144,9 @@ class Xvfb {
 // Real key presses in a real window (sent with xdotool through the X
 // server) reach the program as DOS codes, in order.
 TEST(WindowDriver, KeysFromTheWindowArriveAsDosCodes) {
-  if (!make_window_driver()) GTEST_SKIP() << "built without SDL2";
+  if (!make_window_driver()) WEFT_MISSING_TOOL("SDL2 (in the build)");
   Xvfb x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb not available";
+  if (x.display().empty()) WEFT_MISSING_TOOL("Xvfb");
   EnvVar display("DISPLAY", x.display().c_str()), wayland("WAYLAND_DISPLAY", nullptr);
   EnvVar video("SDL_VIDEODRIVER", nullptr);
 
@@ -187,7 +193,8 @@ TEST(WindowDriver, KeysFromTheWindowArriveAsDosCodes) {
 // The colours in the window named "spinvue", as "RRGGBB" texts, read back
 // from the X server.
 std::string window_colours(const std::string& display) {
-  const std::string file = "/tmp/weft_sdl_colours_" + std::to_string(::getpid());
+  const weft_test::ScratchDir scratch;
+  const std::string file = scratch / "colours.txt";
   const std::string command = "DISPLAY=" + display +
                               " timeout 20 xwd -silent -name spinvue | convert xwd:- -depth 8"
                               " -format %c histogram:info:- > " + file;
@@ -197,7 +204,6 @@ std::string window_colours(const std::string& display) {
   if (f == nullptr) return "(no screenshot)";
   for (int c; (c = std::fgetc(f)) != EOF;) text += static_cast<char>(c);
   std::fclose(f);
-  std::remove(file.c_str());
   for (size_t at = text.find('#'); at != std::string::npos; at = text.find('#', at + 1)) {
     colours += text.substr(at + 1, 6) + " ";
   }
@@ -207,12 +213,12 @@ std::string window_colours(const std::string& display) {
 // The window shows the picture at a pause, and a poll for keys does not
 // show the half-erased screen that the program has at that moment.
 TEST(WindowDriver, PausesShowThePicturePollsDoNot) {
-  if (!make_window_driver()) GTEST_SKIP() << "built without SDL2";
+  if (!make_window_driver()) WEFT_MISSING_TOOL("SDL2 (in the build)");
   if (std::system("command -v xwd >/dev/null && command -v convert >/dev/null") != 0) {
-    GTEST_SKIP() << "xwd or convert missing";
+    WEFT_MISSING_TOOL("xwd or convert");
   }
   Xvfb x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb not available";
+  if (x.display().empty()) WEFT_MISSING_TOOL("Xvfb");
   EnvVar display("DISPLAY", x.display().c_str()), wayland("WAYLAND_DISPLAY", nullptr);
   EnvVar video("SDL_VIDEODRIVER", nullptr);
 
