@@ -43,19 +43,7 @@ bool ends_with(const std::string& text, const std::string& end) {
 
 // Works in a scratch folder, so that file names can be given as a user types
 // them; the previous folder comes back at the end.
-class InScratchDir {
- public:
-  InScratchDir() : previous_(getcwd(nullptr, 0)) { EXPECT_EQ(chdir(dir_.path().c_str()), 0); }
-  ~InScratchDir() {
-    EXPECT_EQ(chdir(previous_), 0);
-    free(previous_);
-  }
-  std::string operator/(const std::string& name) const { return dir_ / name; }
-
- private:
-  ScratchDir dir_;
-  char* previous_;
-};
+using weft_test::InScratchDir;
 
 const char kUsage[] =
     "\nWEFTGEN - Creates a QMZ file with points of a given parametrized surface"

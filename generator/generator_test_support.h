@@ -15,30 +15,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 #if __has_include("viewer/scene_file.h")
 #include "viewer/scene_file.h"
 #define WEFT_HAVE_SCENE_LOADER 1
 #endif
 
 namespace weft_test {
-
-/// A fresh folder under the system's temporary folder, removed at the end.
-class ScratchDir {
- public:
-  ScratchDir() {
-    char pattern[] = "/tmp/weftgen_test_XXXXXX";
-    const char* made = ::mkdtemp(pattern);
-    if (made != nullptr) path_ = made;
-  }
-  ~ScratchDir() {
-    if (!path_.empty()) std::system(("rm -rf '" + path_ + "'").c_str());
-  }
-  const std::string& path() const { return path_; }
-  std::string operator/(const std::string& name) const { return path_ + "/" + name; }
-
- private:
-  std::string path_;
-};
 
 inline bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
 

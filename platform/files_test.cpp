@@ -9,21 +9,17 @@
 #include <gtest/gtest.h>
 
 #include "platform/files.h"
+#include "tests/support/scratch_dir.h"
 
 namespace platform {
 namespace {
 
 // A fresh temporary folder, made the current directory for the test.
-struct CaseBlind : ::testing::Test {
-  std::string root, old_cwd;
+struct CaseBlind : weft_test::ScratchDirTest {
+  std::string root;
   void SetUp() override {
-    char tmpl[] = "/tmp/weft_files_XXXXXX";
-    ASSERT_NE(::mkdtemp(tmpl), nullptr);
-    root = tmpl;
-    char buf[4096];
-    ASSERT_NE(::getcwd(buf, sizeof buf), nullptr);
-    old_cwd = buf;
-    ASSERT_EQ(::chdir(root.c_str()), 0);
+    ScratchDirTest::SetUp();
+    root = dir_;
     ASSERT_EQ(::mkdir("Scenes", 0755), 0);
     write("orvelka.cfg", "a");
     write("Scenes/cube.QMZ", "b");
@@ -31,11 +27,6 @@ struct CaseBlind : ::testing::Test {
     write("Scenes/twin.QMZ", "d");
     write("Scenes/Exact", "e");
     write("Scenes/EXACT", "f");
-  }
-  void TearDown() override {
-    ASSERT_EQ(::chdir(old_cwd.c_str()), 0);
-    std::string cmd = "rm -rf '" + root + "'";
-    ASSERT_EQ(std::system(cmd.c_str()), 0);
   }
   static void write(const char* name, const char* text) {
     std::FILE* f = std::fopen(name, "wb");

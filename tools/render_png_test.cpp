@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
+
 namespace {
 
 // An L of two lines: points (0,0,0), (0,2,0), (0,2,1); a red (4) line from
@@ -74,17 +76,11 @@ bool read_png(const std::string& path, Picture& pic) {
   return ok;
 }
 
-class RenderPngTest : public ::testing::Test {
+class RenderPngTest : public weft_test::ScratchDirTest {
  protected:
   void SetUp() override {
-    char pattern[] = "/tmp/render-png-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
+    ScratchDirTest::SetUp();
     std::ofstream(dir_ + "/elbow.qmz", std::ios::binary) << kElbow;
-  }
-  void TearDown() override {
-    const std::string command = "rm -rf '" + dir_ + "'";
-    EXPECT_EQ(std::system(command.c_str()), 0);
   }
 
   // Runs render_png with `args` (a shell word list) in the temporary folder;
@@ -103,8 +99,6 @@ class RenderPngTest : public ::testing::Test {
     std::ifstream in(dir_ + "/" + name, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
   }
-
-  std::string dir_;
 };
 
 TEST_F(RenderPngTest, FirstFrameIsTheUnturnedSceneOnTheWholeScreenWithThePalette) {

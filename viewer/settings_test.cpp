@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/support/scratch_dir.h"
 #include "viewer/startup_settings.h"
 
 namespace {
@@ -54,32 +55,14 @@ std::string printable(const std::string& bytes) {
 
 // Each test runs in a fresh temporary directory that is also the current
 // one, as it is for spinvue, which looks for ORVELKA.CFG there.
-class SettingsFiles : public ::testing::Test {
+class SettingsFiles : public weft_test::ScratchDirTest {
  protected:
-  void SetUp() override {
-    char pattern[] = "/tmp/weft_settings_XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    char* cwd = getcwd(nullptr, 0);
-    ASSERT_NE(cwd, nullptr);
-    old_cwd_ = cwd;
-    std::free(cwd);
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    ASSERT_EQ(chdir(old_cwd_.c_str()), 0);
-    const std::string rm = "rm -rf '" + dir_ + "'";
-    ASSERT_EQ(std::system(rm.c_str()), 0);
-  }
   static void write_file(const std::string& name, const std::string& bytes) {
     std::FILE* f = std::fopen(name.c_str(), "wb");
     ASSERT_NE(f, nullptr) << name;
     ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), f), bytes.size());
     ASSERT_EQ(std::fclose(f), 0);
   }
-
-  std::string dir_;
-  std::string old_cwd_;
 };
 
 // File contents, byte for byte, and the settings they leave starting from

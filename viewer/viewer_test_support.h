@@ -10,6 +10,7 @@
 #include <fstream>
 #include <string>
 
+#include "tests/support/scratch_dir.h"
 #include "viewer/scene_file.h"
 
 /// Loads `bytes` as a scene file through an in-memory stream.
@@ -30,28 +31,4 @@ inline void write_file(const std::string& path, const std::string& bytes) {
 }
 
 /// A fresh empty folder that is the current directory for the test's life.
-class TempDirTest : public ::testing::Test {
- protected:
-  void SetUp() override {
-    char here[PATH_MAX];
-    ASSERT_NE(getcwd(here, sizeof here), nullptr);
-    old_dir_ = here;
-    char pattern[] = "/tmp/spinvue-test-XXXXXX";
-    ASSERT_NE(mkdtemp(pattern), nullptr);
-    dir_ = pattern;
-    ASSERT_EQ(chdir(dir_.c_str()), 0);
-  }
-  void TearDown() override {
-    if (!old_dir_.empty()) {
-      EXPECT_EQ(chdir(old_dir_.c_str()), 0);
-    }
-    if (!dir_.empty()) {
-      const std::string command = "rm -rf '" + dir_ + "'";
-      EXPECT_EQ(std::system(command.c_str()), 0);
-    }
-  }
-  std::string dir_;
-
- private:
-  std::string old_dir_;
-};
+using TempDirTest = weft_test::ScratchDirTest;
