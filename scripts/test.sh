@@ -3,12 +3,15 @@
 #   1. the normal build (warnings as errors) and all its tests;
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. each fuzz target for a bounded time (seconds: $WEFT_FUZZ_SECONDS, default 60);
-#   4. both programs once under valgrind.
-# Ends with one line: "N passed, N failed".
+#   4. both programs once under valgrind;
+#   5. the layout of the C++ files against .clang-format.
+# Ends with one line: "N passed, N failed". A test that needs a program the
+# machine does not have fails here, never skips (WEFT_REQUIRE_TOOLS=1).
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
 bash scripts/deps.sh || exit 1
+export WEFT_REQUIRE_TOOLS=1
 
 passed=0
 failed=0
@@ -56,6 +59,7 @@ fi
 if [ -f scripts/valgrind.sh ]; then
   step "valgrind" bash scripts/valgrind.sh build
 fi
+step "layout (scripts/format.sh --check)" bash scripts/format.sh --check
 
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
 echo "$passed passed, $failed failed"

@@ -11,17 +11,14 @@
 # instead of installing and building again.
 #
 # Environment (from CTest): SOURCE_DIR, BUILD_DIR, WORK_DIR (the current
-# directory, empty). Exit 77 (skip) only when Xvfb is missing.
+# directory, empty). A missing tool skips, or fails where tools are required
+# (tests/lib/tools.sh).
 set -u
 
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb missing"; exit 77; }
-for tool in xdotool xwd convert tmux; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/deps.sh installs it)"; exit 1; }
-done
+source "$(dirname "$0")/lib/e2e.sh"
+require_tools Xvfb xdotool xwd convert tmux
 [ -x "$BUILD_DIR/viewer/spinvue" ] && [ -x "$BUILD_DIR/generator/weftgen" ] ||
   { echo "FAIL: spinvue and weftgen are not built in $BUILD_DIR"; exit 1; }
-
-source "$(dirname "$0")/lib/e2e.sh"
 
 demo_pid=""
 sock="$PWD/tmux.sock"

@@ -17,7 +17,8 @@
 # Each must end by itself, at once, with status 1 and nothing written.
 #
 # Environment (from CTest): SPINVUE, WEFTGEN, SOURCE_DIR, WORK_DIR (the
-# current directory, empty). Exit 77 (skip) only when Xvfb is missing.
+# current directory, empty). A missing tool skips, or fails where tools are
+# required (tests/lib/tools.sh).
 set -u
 
 source "$(dirname "$0")/lib/e2e.sh"
@@ -60,8 +61,8 @@ expect_refusal small.txt adir.qmz 3 "cannot create adir.qmz: Is a directory$"
 # No write permission. Root writes through any permission, so as root the
 # program runs as the unprivileged user "nobody" (when setpriv is there).
 as_user=()
-if [ "$(id -u)" -eq 0 ]; then
-  command -v setpriv >/dev/null && as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
+if [ "$(id -u)" -eq 0 ] && have_tool setpriv "the no-permission case (as root)"; then
+  as_user=(setpriv --reuid=65534 --regid=65534 --clear-groups)
 fi
 if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
   mkdir locked && chmod 555 locked
@@ -73,8 +74,6 @@ if [ "$(id -u)" -ne 0 ] || [ ${#as_user[@]} -gt 0 ]; then
   ! grep -q "successfully created" out.txt || fail "locked/surf.qmz: reported as created"
   [ -z "$(ls -A locked)" ] || fail "a file appeared in the locked directory"
   chmod 755 locked
-else
-  echo "note: running as root without setpriv, no-permission case skipped"
 fi
 
 # The disk is full: every write fails (/dev/full). The device is not removed.
@@ -119,7 +118,9 @@ int fsync(int fd) {
   return real(fd);
 }
 EOS
-if cc -shared -fPIC -o term_at_sync.so term_at_sync.c -ldl 2>cc.log; then
+if have_tool cc "the signal case"; then
+  cc -shared -fPIC -o term_at_sync.so term_at_sync.c -ldl 2>cc.log ||
+    fail "the preload library for the signal case does not build: $(cat cc.log)"
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     LD_PRELOAD="$PWD/term_at_sync.so" timeout 60 "$WEFTGEN" kept <small.txt >out.txt 2>err.txt
   rc=$?
@@ -127,8 +128,6 @@ if cc -shared -fPIC -o term_at_sync.so term_at_sync.c -ldl 2>cc.log; then
   cmp -s kept.qmz kept.before || fail "SIGTERM while writing: the existing scene was changed"
   [ -z "$(ls -A | grep '^\.')" ] || fail "SIGTERM while writing: left behind: $(ls -A | grep '^\.')"
   ! grep -q "successfully created" out.txt || fail "SIGTERM while writing: reported as created"
-else
-  echo "note: no C compiler for the preload library, signal case skipped: $(cat cc.log)"
 fi
 
 # A real file system that fills up: a 16 kB tmpfs, mounted in a private
@@ -169,7 +168,8 @@ timeout 60 "$WEFTGEN" fine <small.txt >out.txt 2>err.txt || fail "fine: status $
 
 # ---- spinvue ----------------------------------------------------------------
 
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb missing (the weftgen cases passed)"; exit 77; }
+echo "the weftgen cases passed"
+require_tools Xvfb
 at_exit '[ -n "${writer_pid:-}" ] && kill "$writer_pid" 2>/dev/null'
 start_xvfb 800x600
 
@@ -237,7 +237,9 @@ static void vanish(const char* path) {
 OPEN_WRAPPER(open)
 OPEN_WRAPPER(open64)
 EOS
-if cc -shared -fPIC -o vanish.so vanish.c -ldl 2>cc.log; then
+if have_tool cc "the vanishing-file case"; then
+  cc -shared -fPIC -o vanish.so vanish.c -ldl 2>cc.log ||
+    fail "the preload library for the vanishing-file case does not build: $(cat cc.log)"
   cp cube.qmz Late.qmz
   # A sanitizer build wants its runtime first; the preload goes before it
   # only in name, so tell it not to mind.
@@ -245,8 +247,6 @@ if cc -shared -fPIC -o vanish.so vanish.c -ldl 2>cc.log; then
     LD_PRELOAD="$PWD/vanish.so" VANISH_NAME=Late.qmz \
     expect_silent_refusal "on a file removed between name lookup and open" late
   [ ! -e Late.qmz ] || fail "the file was never opened under its resolved name"
-else
-  echo "note: no C compiler for the preload library, vanishing-file case skipped: $(cat cc.log)"
 fi
 
 # A FIFO whose writer sends a truncated scene and closes: read, refused.

@@ -10,15 +10,12 @@
 #      and started on the torus shows that; ESC ends each with status 0.
 #
 # Environment (from CTest): SOURCE_DIR, BUILD_DIR, WORK_DIR (the current
-# directory, empty). Exit 77 (skip) only when Xvfb is missing.
+# directory, empty). A missing tool skips, or fails where tools are required
+# (tests/lib/tools.sh).
 set -u
 
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb missing"; exit 77; }
-for tool in xdotool xwd convert groff; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/deps.sh installs it)"; exit 1; }
-done
-
 source "$(dirname "$0")/lib/e2e.sh"
+require_tools Xvfb xdotool xwd convert groff
 
 viewer_pid=""
 at_exit '[ -n "$viewer_pid" ] && kill -KILL "$viewer_pid" 2>/dev/null'
@@ -39,7 +36,7 @@ for page in man1/spinvue.1 man1/weftgen.1 man5/qmz.5; do
   grep -q "^NAME" <<<"$text" || fail "$page has no NAME section"
   grep -A1 "^NAME" <<<"$text" | grep -q "$name" || fail "$page does not name $name"
 done
-if command -v man >/dev/null; then
+if have_tool man "finding qmz(5) with man"; then
   found=$(MANPATH="$man_dir" man -w 5 qmz 2>/dev/null)
   [ "$found" = "$man_dir/man5/qmz.5" ] || fail "man does not find qmz(5) under the prefix (got '$found')"
 fi

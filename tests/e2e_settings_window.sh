@@ -16,12 +16,9 @@
 # Environment (from CTest): SPINVUE, WORK_DIR (the current directory, empty).
 set -u
 
-[ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || { echo "SKIP: spinvue not built"; exit 77; }
-for tool in Xvfb xdotool import convert; do
-  command -v "$tool" >/dev/null || { echo "SKIP: $tool missing"; exit 77; }
-done
-
 source "$(dirname "$0")/lib/e2e.sh"
+[ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || fail "spinvue not built"
+require_tools Xvfb xdotool import convert
 
 viewer_pid=""
 at_exit '[ -n "$viewer_pid" ] && kill "$viewer_pid" 2>/dev/null'

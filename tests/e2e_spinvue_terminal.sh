@@ -9,10 +9,12 @@
 # shell gets its terminal back) and brought back with fg.
 #
 # Environment (from CTest): SPINVUE, SOURCE_DIR, WORK_DIR (the current
-# directory, empty). Exit 77 (skip) only when tmux is missing.
+# directory, empty). A missing tool skips, or fails where tools are required
+# (tests/lib/tools.sh).
 set -u
 
-command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
+source "$(dirname "$0")/lib/tools.sh"
+require_tools tmux
 [ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || { echo "FAIL: spinvue not built"; exit 1; }
 
 fail() { echo "FAIL: $*"; exit 1; }

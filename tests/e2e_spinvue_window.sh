@@ -15,16 +15,13 @@
 #      within 2 s.
 #
 # Environment (from CTest): SPINVUE, SOURCE_DIR, WORK_DIR (the current
-# directory, empty). Exit 77 (skip) only when Xvfb is missing.
+# directory, empty). A missing tool skips, or fails where tools are required
+# (tests/lib/tools.sh).
 set -u
 
-command -v Xvfb >/dev/null || { echo "SKIP: Xvfb missing"; exit 77; }
-[ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || { echo "FAIL: spinvue not built"; exit 1; }
-for tool in xdotool xwd convert cc; do
-  command -v "$tool" >/dev/null || { echo "FAIL: $tool missing (scripts/deps.sh installs it)"; exit 1; }
-done
-
 source "$(dirname "$0")/lib/e2e.sh"
+require_tools Xvfb xdotool xwd convert cc
+[ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || fail "spinvue not built"
 
 viewer_pid=""
 at_exit '[ -n "$viewer_pid" ] && kill -KILL "$viewer_pid" 2>/dev/null'

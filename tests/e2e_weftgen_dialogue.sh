@@ -14,7 +14,7 @@
 # Environment (from CTest): WEFTGEN, WORK_DIR (the current directory, empty).
 set -u
 
-[ -n "${WEFTGEN:-}" ] && [ -x "$WEFTGEN" ] || { echo "SKIP: weftgen not built"; exit 77; }
+[ -n "${WEFTGEN:-}" ] && [ -x "$WEFTGEN" ] || { echo "FAIL: weftgen not built"; exit 1; }
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }

@@ -7,8 +7,9 @@
 # Environment (from CTest): WEFTGEN, WORK_DIR (the current directory, empty).
 set -u
 
-[ -n "${WEFTGEN:-}" ] && [ -x "$WEFTGEN" ] || { echo "SKIP: weftgen not built"; exit 77; }
-command -v tmux >/dev/null || { echo "SKIP: tmux missing"; exit 77; }
+[ -n "${WEFTGEN:-}" ] && [ -x "$WEFTGEN" ] || { echo "FAIL: weftgen not built"; exit 1; }
+source "$(dirname "$0")/lib/tools.sh"
+require_tools tmux
 
 export LANG=C.UTF-8 LC_ALL=C.UTF-8
 server="weftgen-e2e-$$"

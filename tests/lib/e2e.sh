@@ -7,6 +7,10 @@
 #                         before the X server is stopped
 #   kPalette              the 16 colours as RRGGBB, by colour index
 
+#   require_tools, have_tool   see tests/lib/tools.sh
+
+source "$(dirname "${BASH_SOURCE[0]}")/tools.sh"
+
 fail() { echo "FAIL: $*"; exit 1; }
 
 kPalette=(000000 0000AA 00AA00 00AAAA AA0000 AA00AA AA5500 AAAAAA
