@@ -133,10 +133,12 @@ void BM_FrameToFrame(benchmark::State& state) {
 // Meshes of 1300 lines (26 x 26 points, 1352 path steps: the generator's
 // typical surface) and of 20200 lines; an 80 x 24 terminal and a large
 // 240 x 67 one in braille; the Linux console's 80 x 25 in half blocks.
+// clang-format off
 #define TERMINAL_ARGS                                                              \
   ->Args({25, 80, 24, 0})->Args({25, 240, 67, 0})->Args({100, 80, 24, 0})         \
   ->Args({100, 240, 67, 0})->Args({25, 80, 25, 1})->Args({100, 80, 25, 1})         \
   ->Unit(benchmark::kMicrosecond)
+// clang-format on
 BENCHMARK(BM_FullRepaint) TERMINAL_ARGS;
 BENCHMARK(BM_FrameToFrame) TERMINAL_ARGS;
 

@@ -12,6 +12,7 @@ TEST(DecimalInt, KeepsLow16BitsWithoutOverflow) {
     const char* in;
     int16_t value;
     int consumed;
+    // clang-format off
   } cases[] = {
       {"100", 100, 3},
       {"  -12abc", -12, 5},
@@ -27,6 +28,7 @@ TEST(DecimalInt, KeepsLow16BitsWithoutOverflow) {
       {"0x10", 0, 1},
       {"99999999999999999999999999999999999999", -1, 38},  // 10^38 - 1: low bits all ones
   };
+  // clang-format on
   for (const Case& k : cases) {
     const char* end = nullptr;
     EXPECT_EQ(decimal_int_low16(k.in, &end), k.value) << k.in;
@@ -41,6 +43,7 @@ TEST(DecimalReal, ReadsDecimalOnly) {
     const char* in;
     double value;
     int consumed;
+    // clang-format off
   } cases[] = {
       {"1.5abc", 1.5, 3},
       {"abc", 0.0, 0},
@@ -57,6 +60,7 @@ TEST(DecimalReal, ReadsDecimalOnly) {
       {".", 0.0, 0},
       {"+.e1", 0.0, 0},
   };
+  // clang-format on
   for (const Case& k : cases) {
     const char* end = nullptr;
     EXPECT_EQ(decimal_real(k.in, &end), k.value) << k.in;

@@ -47,6 +47,7 @@ int codes_of(const SDL_Keysym& ks, int codes[2]) {
   k.alt = (mod & KMOD_ALT) != 0;
   k.caps_lock = (mod & KMOD_CAPS) != 0;
   const bool num_lock = (mod & KMOD_NUM) != 0;
+  // clang-format off
   switch (ks.sym) {
     case SDLK_ESCAPE: k.named = NamedKey::kEscape; break;
     case SDLK_RETURN: case SDLK_KP_ENTER: case SDLK_RETURN2: k.named = NamedKey::kEnter; break;
@@ -95,6 +96,7 @@ int codes_of(const SDL_Keysym& ks, int codes[2]) {
       if (ks.sym >= 32 && ks.sym <= 126) k.ch = static_cast<int>(ks.sym);
       break;
   }
+  // clang-format on
   if (k.named == NamedKey::kNone && k.ch >= '0' && k.ch <= '9' &&
       ks.sym >= SDLK_KP_1 && ks.sym <= SDLK_KP_PERIOD) {
     k.shift = false;  // a keypad digit is a digit whatever Shift says

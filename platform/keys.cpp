@@ -42,6 +42,7 @@ int one(int code, int codes[2]) {
 }  // namespace
 
 int dos_key_codes(const KeyPress& key, int codes[2]) {
+  // clang-format off
   switch (key.named) {
     case NamedKey::kNone:
       break;
@@ -74,6 +75,7 @@ int dos_key_codes(const KeyPress& key, int codes[2]) {
     case NamedKey::kInsert: return extended(82, codes);
     case NamedKey::kDelete: return extended(83, codes);
   }
+  // clang-format on
 
   const int ch = key.ch;
   if (ch < 32 || ch > 126) return 0;

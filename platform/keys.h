@@ -8,12 +8,14 @@
 
 namespace platform {
 
+// clang-format off
 enum class NamedKey {
   kNone,  // a key that is not one of these: see KeyPress::ch
   kEscape, kEnter, kBackspace, kTab,
   kF1, kF2, kF3, kF4, kF5, kF6, kF7, kF8, kF9, kF10, kF11, kF12,
   kHome, kUp, kPageUp, kLeft, kRight, kEnd, kDown, kPageDown, kInsert, kDelete,
 };
+// clang-format on
 
 struct KeyPress {
   NamedKey named = NamedKey::kNone;

@@ -7,7 +7,7 @@ packages=(
   build-essential cmake pkg-config
   libgtest-dev libbenchmark-dev libsdl2-dev libpng-dev
   xvfb xdotool x11-utils x11-apps imagemagick tmux
-  clang libclang-rt-14-dev valgrind groff-base
+  clang libclang-rt-14-dev clang-format valgrind groff-base
 )
 
 missing=()

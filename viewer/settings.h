@@ -8,6 +8,7 @@ constexpr float kOneDegree = static_cast<float>(3.14159265358979323846 / 180.0);
 
 /// The viewer's settings, from built-in defaults, the settings files and the
 /// command line.
+// clang-format off
 struct ViewerSettings {
   int16_t mouse = 0;        ///< stored; nothing depends on it
   int16_t method = 0;       ///< 0 parallel projection, otherwise perspective
@@ -24,6 +25,7 @@ struct ViewerSettings {
   float size = 170.0f;      ///< screen pixels per unit of normalised coordinates
   int16_t bottom = 1;       ///< stored; nothing depends on it
 };
+// clang-format on
 
 /// Reads the settings file `name` (".CFG" appended when it holds no '.'; the
 /// file is found case-blind) and applies it line by line to `settings`.

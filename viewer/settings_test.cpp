@@ -72,6 +72,7 @@ TEST_F(SettingsFiles, ContentsAndTheSettingsTheyLeave) {
     std::string bytes;
     void (*expect)(ViewerSettings&);
   };
+  // clang-format off
   const Case cases[] = {
       // Comment cut, blanks removed, key case-blind.
       {"DELAY = 100 ; slower\r\n", [](ViewerSettings& s) { s.delay = 100; }},
@@ -153,6 +154,7 @@ TEST_F(SettingsFiles, ContentsAndTheSettingsTheyLeave) {
          s.theta = s.phi = s.sigma = kPiHalf; s.size = 9.5f; s.bottom = 10;
        }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     write_file("CASE.CFG", c.bytes);
     ViewerSettings got;
@@ -172,6 +174,7 @@ TEST_F(SettingsFiles, OverLongLines) {
     void (*expect)(ViewerSettings&);
   };
   const std::string a194(194, 'a');
+  // clang-format off
   const Case cases[] = {
       // "3" is the 999th byte of the line: kept.
       {"delay=12" + std::string(990, ' ') + "3\r\n", [](ViewerSettings& s) { s.delay = 123; }},
@@ -187,6 +190,7 @@ TEST_F(SettingsFiles, OverLongLines) {
       {"file=" + a194 + "b\r\n", [](ViewerSettings&) {}},
       {"delay=" + std::string(200, '0') + "7\r\n", [](ViewerSettings&) {}},
   };
+  // clang-format on
   for (const Case& c : cases) {
     write_file("LONG.CFG", c.bytes);
     ViewerSettings got;
@@ -272,6 +276,7 @@ TEST(StrPrefixCmpNocase, CasesOfTheRule) {
     const char* b;
     int16_t n;
     int16_t result;
+    // clang-format off
   } cases[] = {
       {"delay", "DELAY", 5, -1},
       {"DeLaY", "delay", 5, -1},
@@ -290,6 +295,7 @@ TEST(StrPrefixCmpNocase, CasesOfTheRule) {
       {"\xe9", "\xc9", 1, 0},
       {"=5", "mouse", 5, 0},
   };
+  // clang-format on
   for (const Case& c : cases) {
     EXPECT_EQ(str_prefix_cmp_nocase(c.a, c.b, c.n), c.result)
         << "\"" << c.a << "\" \"" << c.b << "\" " << c.n;
@@ -307,6 +313,7 @@ TEST_F(SettingsFiles, StartUpOrder) {
     std::vector<const char*> argv;
     void (*expect)(ViewerSettings&);
   };
+  // clang-format off
   const Case cases[] = {
       {{"spinvue"},
        [](ViewerSettings& s) { s.delay = 10; s.lim1 = 3; std::strcpy(s.file, "first.qmz"); s.size = 80; }},
@@ -323,6 +330,7 @@ TEST_F(SettingsFiles, StartUpOrder) {
       {{"spinvue", "CUBE", "absent", "named"},
        [](ViewerSettings& s) { s.delay = 10; s.lim1 = 3; std::strcpy(s.file, "CUBE"); s.size = 80; }},
   };
+  // clang-format on
   for (const Case& c : cases) {
     ViewerSettings got;
     read_startup_settings(got, static_cast<int>(c.argv.size()), c.argv.data());

@@ -24,10 +24,10 @@ inline bool tools_required() {
 
 /// Ends the test for want of `what` (a text): a failure where tools are
 /// required, else a skip.
-#define WEFT_MISSING_TOOL(what)                                                      \
-  do {                                                                               \
-    if (::weft_test::tools_required()) {                                             \
-      FAIL() << (what) << " missing (scripts/deps.sh installs it)";                  \
-    }                                                                                \
-    GTEST_SKIP() << (what) << " missing";                                            \
+#define WEFT_MISSING_TOOL(what)                                     \
+  do {                                                              \
+    if (::weft_test::tools_required()) {                            \
+      FAIL() << (what) << " missing (scripts/deps.sh installs it)"; \
+    }                                                               \
+    GTEST_SKIP() << (what) << " missing";                           \
   } while (0)
