@@ -83,17 +83,17 @@ TEST(WindowDriver, FailsSilentlyWithoutADisplay) {
   }
 }
 
-TEST(WindowDriver, InitgraphReportsNotDetectedWithoutADisplay) {
+TEST(WindowDriver, DetectionFindsNoDriverWithoutADisplay) {
   // The terminal driver comes next in detection; it needs a terminal.
   if (::isatty(0) && ::isatty(1)) GTEST_SKIP() << "run on a terminal";
   EnvVar display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
   EnvVar video("SDL_VIDEODRIVER", nullptr);
-  use_driver(nullptr);
-  int gd = DETECT, gm = 0;
-  initgraph(&gd, &gm, "");
-  EXPECT_EQ(graphresult(), grNotDetected);
-  EXPECT_EQ(gd, grNotDetected);
-  closegraph();
+  const GraphicsStart graphics = start_graphics();
+  EXPECT_FALSE(graphics);
+  EXPECT_EQ(graphics.driver, nullptr);
+  EXPECT_EQ(graphics.owned, nullptr);
+  EXPECT_EQ(graphics.kind, DriverKind::kNone);
+  EXPECT_EQ(std::string(graphics.reason).rfind("none: ", 0), 0u) << graphics.reason;
 }
 
 // An X server of our own (Xvfb) on a free display, for the life of the
@@ -134,6 +134,21 @@ class Xvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// With a display there, detection picks the window first, and owns it.
+TEST(WindowDriver, DetectionPicksTheWindowWhenADisplayOpens) {
+  if (!make_window_driver()) GTEST_SKIP() << "built without SDL2";
+  Xvfb x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb not available";
+  EnvVar display("DISPLAY", x.display().c_str()), wayland("WAYLAND_DISPLAY", nullptr);
+  EnvVar video("SDL_VIDEODRIVER", nullptr);
+  GraphicsStart graphics = start_graphics();
+  ASSERT_TRUE(graphics) << graphics.reason;
+  EXPECT_EQ(graphics.kind, DriverKind::kWindow);
+  EXPECT_EQ(graphics.driver, graphics.owned.get());
+  EXPECT_EQ(std::string(graphics.reason).rfind("a window: ", 0), 0u) << graphics.reason;
+  graphics.driver->stop();
+}
 
 // Real key presses in a real window (sent with xdotool through the X
 // server) reach the program as DOS codes, in order.
