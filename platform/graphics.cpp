@@ -12,7 +12,7 @@ GraphicsStart start_graphics(Driver* supplied) {
   if (supplied != nullptr) {
     if (supplied->start()) {
       result.driver = supplied;
-      result.kind = DriverKind::kMemory;
+      result.kind = DriverKind::kSupplied;
       result.reason = "the caller supplied the driver";
     } else {
       result.reason = "the driver the caller supplied did not start";
@@ -38,14 +38,14 @@ GraphicsStart start_graphics(Driver* supplied) {
     result.owned = std::move(terminal);
     result.driver = result.owned.get();
     result.kind = DriverKind::kTerminal;
-    result.reason = have_windows
-                        ? "the terminal: no display could be opened, and the program runs in a terminal"
-                        : "the terminal: built without windows, and the program runs in a terminal";
+    result.reason =
+        have_windows ? "the terminal: no display could be opened, and the program runs in one"
+                     : "the terminal: built without windows, and the program runs in one";
     return result;
   }
-  result.reason = have_windows
-                      ? "none: no display could be opened, and the program does not run in a terminal"
-                      : "none: built without windows, and the program does not run in a terminal";
+  result.reason =
+      have_windows ? "none: no display could be opened, and the program runs in no terminal"
+                   : "none: built without windows, and the program runs in no terminal";
   return result;
 }
 

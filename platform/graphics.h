@@ -45,7 +45,8 @@ class Framebuffer {
   /// Sets (x, y) to `color`; nothing happens off the screen.
   void set(int x, int y, uint8_t color) {
     if (on_screen(x, y)) {
-      pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) + static_cast<size_t>(x)] = color;
+      const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width_);
+      pixels_[row + static_cast<size_t>(x)] = color;
     }
   }
   /// width() x height() colour indices, row by row.
@@ -73,7 +74,10 @@ class Framebuffer {
 /// The standard 16-colour EGA/VGA palette, 0xRRGGBB by colour index.
 extern const std::array<uint32_t, 16> kPalette;
 
-/// What shows the framebuffer and supplies keys. Key codes are DOS codes:
+/// What shows the framebuffer and supplies keys: it presents a frame and
+/// waits (pause, ended early when the user asks to quit), reads a key, and is
+/// closed with stop(). The window and terminal drivers show 640 x 480 (the
+/// default Framebuffer). Key codes are DOS codes:
 /// ESC 27, Enter 13, printable characters their code, Ctrl+letter 1..26, and
 /// extended keys as two codes, 0 then the scan code.
 class Driver {
@@ -141,7 +145,7 @@ enum class DriverKind {
   kNone,      ///< nothing could show it
   kWindow,    ///< an SDL2 window
   kTerminal,  ///< the terminal the program runs in
-  kMemory,    ///< a driver the caller supplied (memory, in tests and tools)
+  kSupplied,  ///< the driver the caller handed in (the memory driver, in tests)
 };
 
 /// What start_graphics() picked, and why.

@@ -21,7 +21,7 @@ TEST(StartGraphics, StartsASuppliedDriverAndNothingElse) {
   ASSERT_TRUE(graphics);
   EXPECT_EQ(graphics.driver, &driver);
   EXPECT_EQ(graphics.owned, nullptr);  // not ours to delete
-  EXPECT_EQ(graphics.kind, DriverKind::kMemory);
+  EXPECT_EQ(graphics.kind, DriverKind::kSupplied);
   EXPECT_STRNE(graphics.reason, "");
   EXPECT_TRUE(driver.started);
   EXPECT_EQ(driver.start_calls, 1);
