@@ -250,5 +250,32 @@ TEST(WindowDriver, PausesShowThePicturePollsDoNot) {
   d->stop();
 }
 
+// A framebuffer of another size shows its top left part in the 640 x 480
+// window: what lies beyond stays unseen, and nothing is read past it.
+TEST(WindowDriver, OtherFramebufferSizesShowTheirTopLeftPart) {
+  if (!make_window_driver()) GTEST_SKIP() << "built without SDL2";
+  if (std::system("command -v xwd >/dev/null && command -v convert >/dev/null") != 0) {
+    GTEST_SKIP() << "xwd or convert missing";
+  }
+  Xvfb x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb not available";
+  EnvVar display("DISPLAY", x.display().c_str()), wayland("WAYLAND_DISPLAY", nullptr);
+  EnvVar video("SDL_VIDEODRIVER", nullptr);
+
+  std::unique_ptr<Driver> d = make_window_driver();
+  ASSERT_TRUE(d->start());
+  Framebuffer small(100, 50);
+  small.line(0, 0, 99, 49, 14);  // yellow
+  d->pause(0, small);
+  EXPECT_EQ(window_colours(x.display()), "000000 FFFF55 ");
+
+  Framebuffer large(2000, 1500);
+  large.line(0, 0, 639, 479, 2);         // green, on the window
+  large.line(700, 500, 1999, 1499, 12);  // light red, beyond it
+  d->pause(0, large);
+  EXPECT_EQ(window_colours(x.display()), "000000 00AA00 ");
+  d->stop();
+}
+
 }  // namespace
 }  // namespace platform
