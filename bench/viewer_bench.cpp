@@ -60,30 +60,23 @@ BENCHMARK(BM_LoadLargestScene)->Unit(benchmark::kMillisecond);
 // One frame as the loop makes it, without the pause: draw in colour, erase
 // in colour 0, then the three random turns and the new sines and cosines.
 void BM_FrameOfLargestScene(benchmark::State& state) {
-  platform::MemoryDriver driver;
-  driver.keep_pictures = false;
-  platform::use_driver(&driver);
-  if (!start_graphics()) state.SkipWithError("no graphics");
   Viewer viewer;
   viewer.settings.method = static_cast<int16_t>(state.range(0));
-  viewer.view.screen_cx = static_cast<float>(getmaxx() / 2);
-  viewer.view.screen_cy = static_cast<float>(getmaxy() / 2);
+  centre_on_screen(viewer.view, viewer.screen);
   if (load_scene(viewer.scene, scene_path().c_str()) != 1) state.SkipWithError("load failed");
   if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
-  platform::random_seed(1);
+  viewer.random.seed(1);
   for (auto _ : state) {
     draw_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size,
-               viewer.settings.method, 1);
+               viewer.settings.method, 1, viewer.screen);
     draw_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size,
-               viewer.settings.method, 0);
+               viewer.settings.method, 0, viewer.screen);
     ViewState& v = viewer.view;
-    v.phi_angle = advance_angle(v.phi_angle, random_angle_step(10, platform::random_next()), viewer.settings.phi);
-    v.theta_angle = advance_angle(v.theta_angle, random_angle_step(10, platform::random_next()), viewer.settings.theta);
-    v.sigma_angle = advance_angle(v.sigma_angle, random_angle_step(10, platform::random_next()), viewer.settings.sigma);
+    v.phi_angle = advance_angle(v.phi_angle, random_angle_step(10, viewer.random.next()), viewer.settings.phi);
+    v.theta_angle = advance_angle(v.theta_angle, random_angle_step(10, viewer.random.next()), viewer.settings.theta);
+    v.sigma_angle = advance_angle(v.sigma_angle, random_angle_step(10, viewer.random.next()), viewer.settings.sigma);
     update_sines(v);
   }
-  closegraph();
-  platform::use_driver(nullptr);
   state.counters["steps"] = viewer.scene.path_count;
 }
 BENCHMARK(BM_FrameOfLargestScene)->Arg(0)->Arg(1)->ArgName("perspective")->Unit(benchmark::kMillisecond);

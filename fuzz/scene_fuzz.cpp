@@ -1,6 +1,6 @@
 // Arbitrary bytes as a QMZ scene file: through the loader, and when it takes
-// them, the normalised scene drawn once in each projection into the memory
-// driver's screen. A load that succeeds must leave every point a finite
+// them, the normalised scene drawn once in each projection into a
+// framebuffer. A load that succeeds must leave every point a finite
 // number inside the box about the origin and every step naming a point of the
 // table; a load that fails must leave the scene empty.
 #include <cmath>
@@ -17,16 +17,6 @@ namespace {
 // Normalised coordinates run from -0.7071 to +0.7071 along the largest
 // extent; a little room for float rounding.
 constexpr float kBound = 0.7072f;
-
-platform::MemoryDriver* start_memory_graphics() {
-  static platform::MemoryDriver driver;
-  driver.keep_pictures = false;
-  platform::use_driver(&driver);
-  int gd = DETECT, gm = 0;
-  initgraph(&gd, &gm, "");
-  if (graphresult() != grOk) std::abort();
-  return &driver;
-}
 
 void check_loaded(const Scene& scene) {
   if (!scene.points || !scene.path) std::abort();
@@ -45,8 +35,7 @@ void check_loaded(const Scene& scene) {
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-  static platform::MemoryDriver* driver = start_memory_graphics();
-  (void)driver;
+  static platform::Framebuffer screen;
 
   // fmemopen needs a non-empty buffer; an empty file is a file that ends
   // before its first line, which the empty corpus entry below stands for.
@@ -77,15 +66,14 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   view.cos_phi = std::cos(view.phi_angle);
   view.sin_sigma = std::sin(view.sigma_angle);
   view.cos_sigma = std::cos(view.sigma_angle);
-  view.screen_cx = static_cast<float>(getmaxx() / 2);
-  view.screen_cy = static_cast<float>(getmaxy() / 2);
+  centre_on_screen(view, screen);
   PerspectiveView perspective;
   setup_perspective(perspective);
   // A size from the data, so that huge pictures (clipping) are tried too.
   const float pixels_per_unit = (data[0] % 4 == 0) ? 1e30f : 170.0f;
-  draw_scene(scene, view, perspective, pixels_per_unit, 0, 1);
-  draw_scene(scene, view, perspective, pixels_per_unit, 1, 1);
-  draw_scene(scene, view, perspective, pixels_per_unit, 0, 0);
+  draw_scene(scene, view, perspective, pixels_per_unit, 0, 1, screen);
+  draw_scene(scene, view, perspective, pixels_per_unit, 1, 1, screen);
+  draw_scene(scene, view, perspective, pixels_per_unit, 0, 0, screen);
   scene.release();
   return 0;
 }

@@ -1,4 +1,4 @@
-// The drivers that initgraph() can detect, in the order it tries them.
+// The window driver that start_graphics() tries first.
 #pragma once
 
 #include <memory>

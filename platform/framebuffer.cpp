@@ -39,6 +39,11 @@ const std::array<uint32_t, 16> kPalette = {
     0xFFFFFF,  // 15 white
 };
 
+Framebuffer::Framebuffer(int width, int height)
+    : width_(width > 0 ? width : 1),
+      height_(height > 0 ? height : 1),
+      pixels_(static_cast<size_t>(width_) * static_cast<size_t>(height_), uint8_t{0}) {}
+
 namespace {
 
 // The minor-axis offset (away from b1, >= 0) at major step i, as
@@ -78,8 +83,8 @@ void Framebuffer::line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t c
     int64_t t = a1; a1 = a2; a2 = t;
     t = b1; b1 = b2; b2 = t;
   }
-  const int64_t a_max = x_major ? kScreenWidth - 1 : kScreenHeight - 1;
-  const int64_t b_max = x_major ? kScreenHeight - 1 : kScreenWidth - 1;
+  const int64_t a_max = x_major ? width_ - 1 : height_ - 1;
+  const int64_t b_max = x_major ? height_ - 1 : width_ - 1;
 
   const uint64_t d = static_cast<uint64_t>(a2 - a1);
   const int64_t m = b2 - b1;
@@ -148,10 +153,9 @@ void Framebuffer::line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t c
   int64_t b = b1 + dir * static_cast<int64_t>(o.off);
   uint64_t e = o.e;
   const uint64_t step = 2 * am, wrap = 2 * d;
-  const ptrdiff_t a_stride = x_major ? 1 : kScreenWidth;
-  const ptrdiff_t b_stride = (x_major ? kScreenWidth : 1) * (dir > 0 ? 1 : -1);
-  uint8_t* p = pixels_.data() +
-               (x_major ? b * kScreenWidth + a : a * kScreenWidth + b);
+  const ptrdiff_t a_stride = x_major ? 1 : width_;
+  const ptrdiff_t b_stride = (x_major ? width_ : 1) * (dir > 0 ? 1 : -1);
+  uint8_t* p = pixels_.data() + (x_major ? b * width_ + a : a * width_ + b);
   for (uint64_t i = lo;; ++i) {
     *p = color;
     if (i == hi) break;

@@ -1,12 +1,13 @@
 // Our small graphics and keyboard layer.
 //
-// The viewer draws through a handful of calls in the style of the classic PC
-// graphics library (registerbgidriver, initgraph, graphresult, getmaxx,
-// getmaxy, setcolor, line, closegraph) plus a keyboard and a pause. Behind
-// them sits one 640 x 480 framebuffer of 16-colour indices and a Driver that
-// shows it and supplies keys: a window (SDL2), a terminal, or memory (tests).
+// A Framebuffer holds the picture: a grid of 16-colour indices with the
+// drawing calls in the style of the classic PC graphics library as members
+// (getmaxx, getmaxy, setcolor, line). A Driver shows it and supplies keys: a
+// window (SDL2), a terminal, or memory (tests). start_graphics() picks and
+// starts the driver; whoever draws is handed the framebuffer and the driver.
 #pragma once
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <memory>
@@ -17,38 +18,66 @@ namespace platform {
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 
-/// 640 x 480 pixels, each a colour index 0..15, row by row from the top left.
+/// width x height pixels, each a colour index 0..15, row by row from the top
+/// left, and the colour that line() without a colour draws in.
 class Framebuffer {
  public:
-  Framebuffer() { clear(); }
+  /// A cleared picture of `width` x `height` pixels (a size below 1 counts
+  /// as 1), with the drawing colour 15 (white), as the classic library starts.
+  Framebuffer(int width, int height);
+  /// The same, 640 x 480.
+  Framebuffer() : Framebuffer(kScreenWidth, kScreenHeight) {}
 
-  void clear() { pixels_.fill(0); }
-  static bool on_screen(int x, int y) {
-    return x >= 0 && x < kScreenWidth && y >= 0 && y < kScreenHeight;
-  }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  int getmaxx() const { return width_ - 1; }   ///< the last column (639 on 640 x 480)
+  int getmaxy() const { return height_ - 1; }  ///< the last row (479 on 640 x 480)
+
+  /// Sets every pixel to 0 (the background).
+  void clear() { std::fill(pixels_.begin(), pixels_.end(), uint8_t{0}); }
+  bool on_screen(int x, int y) const { return x >= 0 && x < width_ && y >= 0 && y < height_; }
   /// The colour at (x, y); 0 (the background) off the screen.
   uint8_t at(int x, int y) const {
-    return on_screen(x, y) ? pixels_[static_cast<size_t>(y) * kScreenWidth + x] : 0;
+    return on_screen(x, y) ? pixels_[static_cast<size_t>(y) * static_cast<size_t>(width_) +
+                                     static_cast<size_t>(x)]
+                           : 0;
   }
   /// Sets (x, y) to `color`; nothing happens off the screen.
   void set(int x, int y, uint8_t color) {
-    if (on_screen(x, y)) pixels_[static_cast<size_t>(y) * kScreenWidth + x] = color;
+    if (on_screen(x, y)) {
+      const size_t row = static_cast<size_t>(y) * static_cast<size_t>(width_);
+      pixels_[row + static_cast<size_t>(x)] = color;
+    }
   }
+  /// width() x height() colour indices, row by row.
   const uint8_t* data() const { return pixels_.data(); }
+  size_t pixel_count() const { return pixels_.size(); }
 
   /// Draws a straight line in `color` (0..15), clipped to the screen, for any
   /// end points (far outside included). The same two end points give the same
   /// pixels in either order.
   void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color);
 
+  /// The drawing colour for line() below. Only the low four bits are used.
+  void setcolor(int color) { color_ = static_cast<uint8_t>(color & 15); }
+  uint8_t color() const { return color_; }
+  /// A line in the drawing colour.
+  void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2) { line(x1, y1, x2, y2, color_); }
+
  private:
-  std::array<uint8_t, kScreenWidth * kScreenHeight> pixels_;
+  int width_;
+  int height_;
+  uint8_t color_ = 15;
+  std::vector<uint8_t> pixels_;
 };
 
 /// The standard 16-colour EGA/VGA palette, 0xRRGGBB by colour index.
 extern const std::array<uint32_t, 16> kPalette;
 
-/// What shows the framebuffer and supplies keys. Key codes are DOS codes:
+/// What shows the framebuffer and supplies keys: it presents a frame and
+/// waits (pause, ended early when the user asks to quit), reads a key, and is
+/// closed with stop(). The window and terminal drivers show 640 x 480 (the
+/// default Framebuffer). Key codes are DOS codes:
 /// ESC 27, Enter 13, printable characters their code, Ctrl+letter 1..26, and
 /// extended keys as two codes, 0 then the scan code.
 class Driver {
@@ -111,58 +140,29 @@ class MemoryDriver : public Driver {
   bool announced_ = false;  // the last key_waiting() said true, not yet read
 };
 
-/// Makes initgraph() use `driver` (not owned) instead of detecting one.
-/// nullptr restores detection. For tests.
-void use_driver(Driver* driver);
+/// The ways of showing the picture that start_graphics() can pick.
+enum class DriverKind {
+  kNone,      ///< nothing could show it
+  kWindow,    ///< an SDL2 window
+  kTerminal,  ///< the terminal the program runs in
+  kSupplied,  ///< the driver the caller handed in (the memory driver, in tests)
+};
 
-/// The framebuffer that the calls below draw into.
-Framebuffer& screen();
+/// What start_graphics() picked, and why.
+struct GraphicsStart {
+  Driver* driver = nullptr;        ///< started and ready; nullptr when none started
+  std::unique_ptr<Driver> owned;   ///< the driver, when start_graphics() made it
+  DriverKind kind = DriverKind::kNone;
+  const char* reason = "";         ///< one line on why this driver (or none)
 
-/// Seeds the pseudo-random generator.
-void random_seed(uint32_t seed);
-/// The next pseudo-random value, 0..32767.
-int16_t random_next();
+  explicit operator bool() const { return driver != nullptr; }
+};
+
+/// Picks and starts the driver that shows the picture. With `supplied` (not
+/// owned) that one, and nothing else, is started. Otherwise the first that
+/// starts of: a window, when a display can be opened; the terminal, when
+/// standard input and output are one. The caller stops the driver
+/// (driver->stop()) when it is done with it.
+GraphicsStart start_graphics(Driver* supplied = nullptr);
 
 }  // namespace platform
-
-// ---- The classic calls, as the viewer uses them --------------------------
-
-/// The in-memory driver image that registerbgidriver() takes.
-struct BgiDriverImage;
-extern const BgiDriverImage EGAVGA_driver;
-
-constexpr int DETECT = 0;
-constexpr int grOk = 0;
-constexpr int grNotDetected = -2;
-
-/// Makes the built-in drivers available to initgraph(). Returns a driver
-/// number (>= 0).
-int registerbgidriver(const BgiDriverImage& image);
-/// With *graphdriver == DETECT: picks the driver set by use_driver(), else
-/// the first driver that starts (a window when a display can be opened, else
-/// the terminal when the program runs in one), clears the screen, sets the
-/// colour to 15, *graphdriver to 9 (VGA) and *graphmode to 2 (640 x 480),
-/// and graphresult() to grOk. When no driver starts, or *graphdriver is not
-/// DETECT: *graphdriver and graphresult() become grNotDetected.
-void initgraph(int* graphdriver, int* graphmode, const char* path_to_driver);
-/// The result of the last initgraph(); reading it resets it to grOk.
-int graphresult();
-int getmaxx();  ///< 639
-int getmaxy();  ///< 479
-/// The current drawing colour. Only the low four bits are used.
-void setcolor(int color);
-/// A line in the current colour, clipped to the screen.
-void line(int x1, int y1, int x2, int y2);
-void closegraph();
-
-// ---- Keyboard and pause ---------------------------------------------------
-
-/// True when a key is waiting (not consumed). False without graphics.
-bool key_waiting();
-/// Shows the picture, waits for a key and returns its code without echo; an
-/// extended key gives 0 first and its scan code on the next call. Without
-/// graphics it answers ESC (27) at once.
-int read_key();
-/// Shows the picture and pauses `ms` milliseconds (the window driver ends
-/// the pause early when its window is closed). Without graphics it sleeps.
-void pause_ms(uint16_t ms);

@@ -268,11 +268,12 @@ class SdlDriver : public Driver {
     void* pixels = nullptr;
     int pitch = 0;
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    const uint8_t* src = shown_.data();
+    // The window is 640 x 480; a framebuffer of another size shows its top
+    // left part, with the background where it has no pixels.
     for (int y = 0; y < kScreenHeight; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
                                               static_cast<ptrdiff_t>(y) * pitch);
-      for (int x = 0; x < kScreenWidth; ++x) row[x] = 0xFF000000u | kPalette[*src++ & 15];
+      for (int x = 0; x < kScreenWidth; ++x) row[x] = 0xFF000000u | kPalette[shown_.at(x, y) & 15];
     }
     SDL_UnlockTexture(texture_);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);

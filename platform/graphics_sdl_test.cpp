@@ -89,17 +89,17 @@ TEST(WindowDriver, FailsSilentlyWithoutADisplay) {
   }
 }
 
-TEST(WindowDriver, InitgraphReportsNotDetectedWithoutADisplay) {
+TEST(WindowDriver, DetectionFindsNoDriverWithoutADisplay) {
   // The terminal driver comes next in detection; it needs a terminal.
   if (::isatty(0) && ::isatty(1)) GTEST_SKIP() << "run on a terminal";
   EnvVar display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
   EnvVar video("SDL_VIDEODRIVER", nullptr);
-  use_driver(nullptr);
-  int gd = DETECT, gm = 0;
-  initgraph(&gd, &gm, "");
-  EXPECT_EQ(graphresult(), grNotDetected);
-  EXPECT_EQ(gd, grNotDetected);
-  closegraph();
+  const GraphicsStart graphics = start_graphics();
+  EXPECT_FALSE(graphics);
+  EXPECT_EQ(graphics.driver, nullptr);
+  EXPECT_EQ(graphics.owned, nullptr);
+  EXPECT_EQ(graphics.kind, DriverKind::kNone);
+  EXPECT_EQ(std::string(graphics.reason).rfind("none: ", 0), 0u) << graphics.reason;
 }
 
 // An X server of our own (Xvfb) on a free display, for the life of the
@@ -140,6 +140,21 @@ class Xvfb {
   pid_t pid_ = -1;
   std::string display_;
 };
+
+// With a display there, detection picks the window first, and owns it.
+TEST(WindowDriver, DetectionPicksTheWindowWhenADisplayOpens) {
+  if (!make_window_driver()) GTEST_SKIP() << "built without SDL2";
+  Xvfb x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb not available";
+  EnvVar display("DISPLAY", x.display().c_str()), wayland("WAYLAND_DISPLAY", nullptr);
+  EnvVar video("SDL_VIDEODRIVER", nullptr);
+  GraphicsStart graphics = start_graphics();
+  ASSERT_TRUE(graphics) << graphics.reason;
+  EXPECT_EQ(graphics.kind, DriverKind::kWindow);
+  EXPECT_EQ(graphics.driver, graphics.owned.get());
+  EXPECT_EQ(std::string(graphics.reason).rfind("a window: ", 0), 0u) << graphics.reason;
+  graphics.driver->stop();
+}
 
 // Real key presses in a real window (sent with xdotool through the X
 // server) reach the program as DOS codes, in order.
@@ -238,6 +253,33 @@ TEST(WindowDriver, PausesShowThePicturePollsDoNot) {
 
   d->pause(0, fb);
   EXPECT_EQ(window_colours(x.display()), "000000 0000AA ");
+  d->stop();
+}
+
+// A framebuffer of another size shows its top left part in the 640 x 480
+// window: what lies beyond stays unseen, and nothing is read past it.
+TEST(WindowDriver, OtherFramebufferSizesShowTheirTopLeftPart) {
+  if (!make_window_driver()) GTEST_SKIP() << "built without SDL2";
+  if (std::system("command -v xwd >/dev/null && command -v convert >/dev/null") != 0) {
+    GTEST_SKIP() << "xwd or convert missing";
+  }
+  Xvfb x;
+  if (x.display().empty()) GTEST_SKIP() << "Xvfb not available";
+  EnvVar display("DISPLAY", x.display().c_str()), wayland("WAYLAND_DISPLAY", nullptr);
+  EnvVar video("SDL_VIDEODRIVER", nullptr);
+
+  std::unique_ptr<Driver> d = make_window_driver();
+  ASSERT_TRUE(d->start());
+  Framebuffer small(100, 50);
+  small.line(0, 0, 99, 49, 14);  // yellow
+  d->pause(0, small);
+  EXPECT_EQ(window_colours(x.display()), "000000 FFFF55 ");
+
+  Framebuffer large(2000, 1500);
+  large.line(0, 0, 639, 479, 2);         // green, on the window
+  large.line(700, 500, 1999, 1499, 12);  // light red, beyond it
+  d->pause(0, large);
+  EXPECT_EQ(window_colours(x.display()), "000000 00AA00 ");
   d->stop();
 }
 

@@ -1,4 +1,5 @@
-#include <set>
+#include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -14,106 +15,130 @@ TEST(Palette, IsTheStandardSixteenColours) {
   EXPECT_EQ(kPalette, expected);
 }
 
-// Runs initgraph() on `driver` the way the viewer does.
-int start_on(MemoryDriver& driver) {
-  use_driver(&driver);
-  registerbgidriver(EGAVGA_driver);
-  int gd = DETECT, gm = 0;
-  initgraph(&gd, &gm, "");
-  return graphresult();
-}
-
-struct GraphicsFacade : ::testing::Test {
+TEST(StartGraphics, StartsASuppliedDriverAndNothingElse) {
   MemoryDriver driver;
-  void TearDown() override {
-    closegraph();
-    use_driver(nullptr);
-  }
-};
-
-TEST_F(GraphicsFacade, InitgraphStartsTheDriverAndClearsTheScreen) {
-  screen().set(10, 10, 5);
-  ASSERT_EQ(start_on(driver), grOk);
+  GraphicsStart graphics = start_graphics(&driver);
+  ASSERT_TRUE(graphics);
+  EXPECT_EQ(graphics.driver, &driver);
+  EXPECT_EQ(graphics.owned, nullptr);  // not ours to delete
+  EXPECT_EQ(graphics.kind, DriverKind::kSupplied);
+  EXPECT_STRNE(graphics.reason, "");
   EXPECT_TRUE(driver.started);
   EXPECT_EQ(driver.start_calls, 1);
-  EXPECT_EQ(screen().at(10, 10), 0);
-  EXPECT_EQ(getmaxx(), 639);
-  EXPECT_EQ(getmaxy(), 479);
-  closegraph();
+  graphics.driver->stop();
   EXPECT_FALSE(driver.started);
   EXPECT_EQ(driver.stop_calls, 1);
 }
 
-TEST_F(GraphicsFacade, InitgraphReportsTheDriverAndModeItPicked) {
-  use_driver(&driver);
-  int gd = DETECT, gm = -1;
-  initgraph(&gd, &gm, "");
-  EXPECT_EQ(graphresult(), grOk);
-  EXPECT_EQ(gd, 9);  // VGA
-  EXPECT_EQ(gm, 2);  // 640 x 480, 16 colours
-  closegraph();
-  // Only detection is offered: a driver asked for by number is not there.
-  gd = 9;
-  initgraph(&gd, &gm, "");
-  EXPECT_EQ(graphresult(), grNotDetected);
-  EXPECT_EQ(gd, grNotDetected);
-  EXPECT_EQ(driver.start_calls, 1);
-}
-
-TEST_F(GraphicsFacade, FailedStartReportsNotDetected) {
+TEST(StartGraphics, ASuppliedDriverThatFailsIsNotReplaced) {
+  MemoryDriver driver;
   driver.start_ok = false;
-  EXPECT_EQ(start_on(driver), grNotDetected);
-  EXPECT_EQ(graphresult(), grOk);  // reading the result resets it
-  EXPECT_FALSE(key_waiting());
-  EXPECT_EQ(read_key(), 27);
+  const GraphicsStart graphics = start_graphics(&driver);
+  EXPECT_FALSE(graphics);
+  EXPECT_EQ(graphics.driver, nullptr);
+  EXPECT_EQ(graphics.owned, nullptr);
+  EXPECT_EQ(graphics.kind, DriverKind::kNone);
+  EXPECT_STRNE(graphics.reason, "");
+  EXPECT_EQ(driver.start_calls, 1);
+  EXPECT_EQ(driver.stop_calls, 0);
 }
 
-TEST_F(GraphicsFacade, SetcolorKeepsTheLowFourBitsAndLineDraws) {
-  ASSERT_EQ(start_on(driver), grOk);
+TEST(Framebuffer, StartsClearInWhiteWithItsSize) {
+  const Framebuffer standard;
+  EXPECT_EQ(standard.width(), 640);
+  EXPECT_EQ(standard.height(), 480);
+  EXPECT_EQ(standard.getmaxx(), 639);
+  EXPECT_EQ(standard.getmaxy(), 479);
+  EXPECT_EQ(standard.color(), 15);
+  EXPECT_EQ(standard.pixel_count(), 640u * 480u);
+  for (size_t i = 0; i < standard.pixel_count(); ++i) ASSERT_EQ(standard.data()[i], 0) << i;
+
+  struct Case {
+    int width, height, want_width, want_height;
+  } cases[] = {{1024, 768, 1024, 768}, {1, 1, 1, 1}, {0, 5, 1, 5}, {-3, -7, 1, 1}};
+  for (const Case& c : cases) {
+    const Framebuffer fb(c.width, c.height);
+    EXPECT_EQ(fb.width(), c.want_width) << c.width;
+    EXPECT_EQ(fb.height(), c.want_height) << c.height;
+    EXPECT_EQ(fb.getmaxx(), c.want_width - 1);
+    EXPECT_EQ(fb.getmaxy(), c.want_height - 1);
+    EXPECT_EQ(fb.pixel_count(), static_cast<size_t>(c.want_width) * c.want_height);
+  }
+}
+
+TEST(Framebuffer, SetcolorKeepsTheLowFourBitsAndLineDraws) {
+  Framebuffer fb;
   struct Case {
     int color;
     uint8_t expected;
   } cases[] = {{4, 4}, {15, 15}, {16, 0}, {20, 4}, {-1, 15}, {0x7FF3, 3}};
   for (const Case& c : cases) {
-    setcolor(c.color);
-    line(-100, 50, 700, 50);
-    EXPECT_EQ(screen().at(0, 50), c.expected) << c.color;
-    EXPECT_EQ(screen().at(639, 50), c.expected) << c.color;
+    fb.setcolor(c.color);
+    EXPECT_EQ(fb.color(), c.expected) << c.color;
+    fb.line(-100, 50, 700, 50);
+    EXPECT_EQ(fb.at(0, 50), c.expected) << c.color;
+    EXPECT_EQ(fb.at(639, 50), c.expected) << c.color;
   }
 }
 
-TEST_F(GraphicsFacade, PausesAndKeysGoThroughTheDriverWithThePicture) {
-  ASSERT_EQ(start_on(driver), grOk);
+TEST(Framebuffer, OtherSizesClipToTheirOwnEdges) {
+  // The same lines on a 640 x 480 screen and on smaller and larger ones: on
+  // the pixels both have, the pictures agree; nothing is drawn outside.
+  const int32_t lines[][4] = {{-50, -20, 900, 700}, {5, 470, 630, 3},    {100, -9000, 130, 9000},
+                              {-70000, 33, 70000, 34}, {0, 0, 0, 0},      {1000, 10, 1200, 700},
+                              {3, 3, 3, 900},          {800, 600, -1, -1}};
+  const int sizes[][2] = {{100, 60}, {640, 480}, {1024, 768}, {7, 500}};
+  Framebuffer reference(2048, 2048);
+  for (const auto& l : lines) reference.line(l[0], l[1], l[2], l[3], 9);
+  for (const auto& size : sizes) {
+    SCOPED_TRACE(std::to_string(size[0]) + "x" + std::to_string(size[1]));
+    Framebuffer fb(size[0], size[1]);
+    for (const auto& l : lines) fb.line(l[0], l[1], l[2], l[3], 9);
+    int lit = 0;
+    for (int y = 0; y < fb.height(); ++y) {
+      for (int x = 0; x < fb.width(); ++x) {
+        ASSERT_EQ(fb.at(x, y), reference.at(x, y)) << x << "," << y;
+        lit += fb.at(x, y) != 0;
+      }
+    }
+    EXPECT_GT(lit, 0);
+  }
+}
+
+TEST(MemoryDriverTest, PausesAndKeysGoThroughTheDriverWithThePicture) {
+  MemoryDriver driver;
+  Framebuffer fb;
   driver.queue_key('a', 2);
   driver.queue_key(0);
   driver.queue_key(59);
-  setcolor(2);
-  line(0, 0, 5, 0);
-  pause_ms(50);
-  pause_ms(65535);
+  fb.setcolor(2);
+  fb.line(0, 0, 5, 0);
+  driver.pause(50, fb);
+  driver.pause(65535, fb);
   ASSERT_EQ(driver.pauses, (std::vector<uint16_t>{50, 65535}));
   ASSERT_EQ(driver.paused_pictures.size(), 2u);
   EXPECT_EQ(driver.paused_pictures[0].at(5, 0), 2);
 
-  EXPECT_FALSE(key_waiting());
-  EXPECT_FALSE(key_waiting());
-  EXPECT_TRUE(key_waiting());
-  EXPECT_TRUE(key_waiting());  // not consumed
-  EXPECT_EQ(read_key(), 'a');
+  EXPECT_FALSE(driver.key_waiting());
+  EXPECT_FALSE(driver.key_waiting());
+  EXPECT_TRUE(driver.key_waiting());
+  EXPECT_TRUE(driver.key_waiting());  // not consumed
+  EXPECT_EQ(driver.read_key(fb), 'a');
   EXPECT_TRUE(driver.key_waits.empty());  // the key was there: no wait
-  line(0, 1, 5, 1);
-  EXPECT_EQ(read_key(), 0);  // a wait for the user: picture kept
+  fb.line(0, 1, 5, 1);
+  EXPECT_EQ(driver.read_key(fb), 0);  // a wait for the user: picture kept
   ASSERT_EQ(driver.key_waits.size(), 1u);
   EXPECT_EQ(driver.key_waits[0].at(5, 1), 2);
-  EXPECT_EQ(read_key(), 59);
-  EXPECT_EQ(read_key(), 27);  // nothing left: ESC
+  EXPECT_EQ(driver.read_key(fb), 59);
+  EXPECT_EQ(driver.read_key(fb), 27);  // nothing left: ESC
   EXPECT_EQ(driver.polls, 4);
 }
 
-TEST_F(GraphicsFacade, KeepPicturesOffRecordsOnlyThePauses) {
+TEST(MemoryDriverTest, KeepPicturesOffRecordsOnlyThePauses) {
+  MemoryDriver driver;
   driver.keep_pictures = false;
-  ASSERT_EQ(start_on(driver), grOk);
-  pause_ms(7);
+  ASSERT_TRUE(driver.start());
+  driver.pause(7, Framebuffer());
   EXPECT_EQ(driver.pauses, std::vector<uint16_t>{7});
   EXPECT_TRUE(driver.paused_pictures.empty());
 }
@@ -129,29 +154,6 @@ TEST(Framebuffer, PixelsOffTheScreenAreNeverWrittenAndReadAsBackground) {
   fb.set(639, 479, 9);
   EXPECT_EQ(fb.at(639, 479), 9);
   EXPECT_EQ(fb.data()[kScreenWidth * kScreenHeight - 1], 9);
-}
-
-TEST(Random, SeededSequenceRepeatsAndStaysInRange) {
-  random_seed(42);
-  std::vector<int16_t> first;
-  std::set<int16_t> distinct;
-  int high = 0;
-  for (int i = 0; i < 20000; ++i) {
-    const int16_t r = random_next();
-    ASSERT_GE(r, 0);
-    ASSERT_LE(r, 32767);
-    if (i < 50) first.push_back(r);
-    if (r >= 16384) ++high;
-    distinct.insert(r);
-  }
-  random_seed(42);
-  for (int16_t expected : first) EXPECT_EQ(random_next(), expected);
-  random_seed(43);
-  std::vector<int16_t> other;
-  for (int i = 0; i < 50; ++i) other.push_back(random_next());
-  EXPECT_NE(other, first);
-  EXPECT_GT(distinct.size(), 10000u);  // spread over the range
-  EXPECT_NEAR(high, 10000, 500);       // upper half about as often as lower
 }
 
 }  // namespace

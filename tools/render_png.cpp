@@ -1,8 +1,8 @@
 // render_png: one frame of a QMZ scene, as spinvue draws it, saved as a PNG.
 //
 // The scene is loaded with the viewer's own loader and drawn with its own
-// draw_scene into the 640 x 480 framebuffer, with graphics started on the
-// memory driver (no window, no terminal). The PNG is indexed with the
+// draw_scene into a 640 x 480 framebuffer that no driver shows (no window,
+// no terminal). The PNG is indexed with the
 // 16-colour palette, 4 bits a pixel, so a wire-frame picture takes a few KB.
 //
 //   render_png [options] SCENE OUT.png
@@ -150,9 +150,9 @@ struct Box {
 // The smallest box holding every lit pixel, grown by `margin` and kept on
 // the screen. A picture with nothing lit keeps the whole screen.
 Box crop_box(const platform::Framebuffer& fb, int margin) {
-  Box box{platform::kScreenWidth, platform::kScreenHeight, -1, -1};
-  for (int y = 0; y < platform::kScreenHeight; ++y) {
-    for (int x = 0; x < platform::kScreenWidth; ++x) {
+  Box box{fb.width(), fb.height(), -1, -1};
+  for (int y = 0; y < fb.height(); ++y) {
+    for (int x = 0; x < fb.width(); ++x) {
       if (fb.at(x, y) == 0) continue;
       if (x < box.left) box.left = x;
       if (x > box.right) box.right = x;
@@ -160,13 +160,11 @@ Box crop_box(const platform::Framebuffer& fb, int margin) {
       if (y > box.bottom) box.bottom = y;
     }
   }
-  if (box.right < 0) return {0, 0, platform::kScreenWidth - 1, platform::kScreenHeight - 1};
+  if (box.right < 0) return {0, 0, fb.getmaxx(), fb.getmaxy()};
   box.left = box.left - margin < 0 ? 0 : box.left - margin;
   box.top = box.top - margin < 0 ? 0 : box.top - margin;
-  box.right = box.right + margin >= platform::kScreenWidth ? platform::kScreenWidth - 1
-                                                           : box.right + margin;
-  box.bottom = box.bottom + margin >= platform::kScreenHeight ? platform::kScreenHeight - 1
-                                                              : box.bottom + margin;
+  box.right = box.right + margin >= fb.width() ? fb.getmaxx() : box.right + margin;
+  box.bottom = box.bottom + margin >= fb.height() ? fb.getmaxy() : box.bottom + margin;
   return box;
 }
 
@@ -224,26 +222,17 @@ int main(int argc, char** argv) {
   const int parsed = parse_options(argc, argv, options);
   if (parsed >= 0) return parsed;
 
-  // Graphics on the memory driver: the same calls spinvue makes, without a
-  // screen to show them on.
-  platform::MemoryDriver memory;
-  memory.keep_pictures = false;
-  platform::use_driver(&memory);
-  if (!start_graphics()) {
-    std::fprintf(stderr, "render_png: graphics did not start\n");
-    return kExitNoScene;
-  }
+  // The framebuffer spinvue draws into; no driver shows it.
+  platform::Framebuffer fb;
 
   Scene scene;
   if (load_scene(scene, options.scene) == 0) {
-    closegraph();
     std::fprintf(stderr, "render_png: %s: cannot be loaded as a scene\n", options.scene);
     return kExitNoScene;
   }
 
   ViewState view;
-  view.screen_cx = static_cast<float>(getmaxx() / 2);
-  view.screen_cy = static_cast<float>(getmaxy() / 2);
+  centre_on_screen(view, fb);
   view.theta_angle = to_float32(options.angles_deg[0] * kPi / 180.0);
   view.phi_angle = to_float32(options.angles_deg[1] * kPi / 180.0);
   view.sigma_angle = to_float32(options.angles_deg[2] * kPi / 180.0);
@@ -251,15 +240,13 @@ int main(int argc, char** argv) {
 
   PerspectiveView perspective;
   if (options.method != 0) setup_perspective(perspective);
-  draw_scene(scene, view, perspective, options.size, options.method, 1);
+  draw_scene(scene, view, perspective, options.size, options.method, 1, fb);
 
-  const platform::Framebuffer& fb = platform::screen();
   const Box box = options.crop_margin >= 0
                       ? crop_box(fb, options.crop_margin)
-                      : Box{0, 0, platform::kScreenWidth - 1, platform::kScreenHeight - 1};
+                      : Box{0, 0, fb.getmaxx(), fb.getmaxy()};
   const bool written = write_png(options.output, fb, box);
   scene.release();
-  closegraph();
   if (!written) {
     std::fprintf(stderr, "render_png: %s: cannot be written\n", options.output);
     return kExitNoPng;

@@ -17,8 +17,8 @@ constexpr int kKeyExtended = 0;  // first code of a two-code key
 
 constexpr double kFullTurn = 6.283185307179586476925;  // radians
 
-void draw(const Viewer& v, int16_t mode) {
-  draw_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode);
+void draw(Viewer& v, int16_t mode) {
+  draw_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode, v.screen);
 }
 
 bool is_help_option(const char* arg) {
@@ -55,14 +55,6 @@ void print_usage() {
   std::fflush(stdout);
 }
 
-bool start_graphics() {
-  registerbgidriver(EGAVGA_driver);
-  int driver = DETECT;
-  int mode = 0;
-  initgraph(&driver, &mode, "");
-  return graphresult() == grOk;
-}
-
 int16_t random_angle_step(int16_t lim, int16_t r) {
   const int32_t range = low16(static_cast<int32_t>(lim) + 1);  // 32767 wraps to -32768
   // |range| <= 32768 and 0 <= r <= 32767: the product fits in 32 bits and
@@ -87,46 +79,47 @@ void update_sines(ViewState& view) {
   view.sin_sigma = to_float32(std::sin(static_cast<double>(view.sigma_angle)));
 }
 
-bool run_frame(Viewer& viewer) {
+bool run_frame(Viewer& viewer, platform::Driver& driver) {
   ViewerSettings& s = viewer.settings;
   ViewState& view = viewer.view;
 
   draw(viewer, 1);
-  pause_ms(static_cast<uint16_t>(s.delay));  // a negative delay d waits 65536 + d ms
+  // A negative delay d waits 65536 + d ms.
+  driver.pause(static_cast<uint16_t>(s.delay), viewer.screen);
   draw(viewer, 0);
 
   // The angles change only between an erase and the next drawing. lim1 goes
   // with phi and lim2 with theta; the draws come in this order.
-  int16_t k = random_angle_step(s.lim1, platform::random_next());
+  int16_t k = random_angle_step(s.lim1, viewer.random.next());
   view.phi_angle = advance_angle(view.phi_angle, k, s.phi);
-  k = random_angle_step(s.lim2, platform::random_next());
+  k = random_angle_step(s.lim2, viewer.random.next());
   view.theta_angle = advance_angle(view.theta_angle, k, s.theta);
-  k = random_angle_step(s.lim3, platform::random_next());
+  k = random_angle_step(s.lim3, viewer.random.next());
   view.sigma_angle = advance_angle(view.sigma_angle, k, s.sigma);
   update_sines(view);
 
-  if (!key_waiting()) return true;
-  int key = read_key();
+  if (!driver.key_waiting()) return true;
+  int key = driver.read_key(viewer.screen);
   if (key != kKeyExtended && key != kKeyEsc) {
     draw(viewer, 1);  // frozen, one step further on, until the next key
-    key = read_key();
+    key = driver.read_key(viewer.screen);
   }
   return key != kKeyEsc && key != kKeyExtended;
 }
 
-void run_frame_loop(Viewer& viewer) {
-  while (run_frame(viewer)) {
+void run_frame_loop(Viewer& viewer, platform::Driver& driver) {
+  while (run_frame(viewer, driver)) {
   }
 }
 
-int run_viewer(int argc, const char* const* argv, uint16_t seed) {
-  platform::random_seed(seed);
+int run_viewer(int argc, const char* const* argv, uint16_t seed, platform::Driver* driver) {
   if (argc > 1 && argv[1] != nullptr && is_help_option(argv[1])) {
     print_usage();
     return kViewerExitOk;
   }
 
   Viewer viewer;
+  viewer.random.seed(seed);
   const bool argument_fits = read_startup_settings(viewer.settings, argc, argv);
   // The name as given is tested, also when it is too long for its field.
   const char* given = argument_fits ? viewer.settings.file : argv[1];
@@ -137,22 +130,22 @@ int run_viewer(int argc, const char* const* argv, uint16_t seed) {
   const char* name = viewer.settings.file;
   const bool name_fits = argument_fits && complete_data_file_name(viewer.settings);
 
-  if (!start_graphics()) return kViewerExitNoGraphics;
-  viewer.view.screen_cx = static_cast<float>(getmaxx() / 2);
-  viewer.view.screen_cy = static_cast<float>(getmaxy() / 2);
+  const platform::GraphicsStart graphics = platform::start_graphics(driver);
+  if (!graphics) return kViewerExitNoGraphics;
+  centre_on_screen(viewer.view, viewer.screen);
 
   // A name too long for its field ends the run as a file that cannot be
   // loaded does.
   if (!name_fits || load_scene(viewer.scene, name) == 0) {
-    closegraph();
+    graphics.driver->stop();
     return kViewerExitNoScene;
   }
   if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
 
-  run_frame_loop(viewer);
+  run_frame_loop(viewer, *graphics.driver);
 
   viewer.scene.release();  // points first, then path
-  closegraph();
+  graphics.driver->stop();
   return kViewerExitOk;
 }
 

@@ -3,6 +3,8 @@
 
 #include <cstdint>
 
+#include "common/random.h"
+#include "platform/graphics.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 #include "viewer/settings.h"
@@ -15,6 +17,8 @@ struct Viewer {
   ViewState view;
   Scene scene;
   PerspectiveView perspective;
+  platform::Framebuffer screen;  ///< the picture the frame loop draws into
+  RandomSequence random;         ///< the random turns, one value per angle a frame
 };
 
 /// Exit statuses of a run. No message is written on any of these paths.
@@ -26,10 +30,6 @@ enum ViewerExit : int {
 
 /// Writes the usage text to standard output.
 void print_usage();
-
-/// Registers the built-in driver and starts graphics with detection. True
-/// when graphics mode is on.
-bool start_graphics();
 
 /// The random number of angle steps for one frame, from the limit `lim` and a
 /// random value `r` (0..32767): (lim + 1, wrapped to 16 bits) x r / 32768 in
@@ -47,17 +47,21 @@ float advance_angle(float angle, int16_t k, float step);
 /// Recomputes the six sines and cosines from the three angles.
 void update_sines(ViewState& view);
 
-/// One frame: draw, pause `delay` ms, erase, turn by three random steps, then
-/// look at the keyboard once (an ordinary key freezes the picture until the
-/// next key). False when the run ends (ESC or an extended key).
-bool run_frame(Viewer& viewer);
+/// One frame: draw into viewer.screen, show it on `driver` for a pause of
+/// `delay` ms, erase, turn by three random steps, then look at the keyboard
+/// once (an ordinary key freezes the picture until the next key). False when
+/// the run ends (ESC or an extended key).
+bool run_frame(Viewer& viewer, platform::Driver& driver);
 
 /// Frames until ESC or an extended key.
-void run_frame_loop(Viewer& viewer);
+void run_frame_loop(Viewer& viewer, platform::Driver& driver);
 
 /// The whole run for the command line `argv` (argv[0] the program), with the
-/// random generator seeded from `seed`. Returns the exit status.
-int run_viewer(int argc, const char* const* argv, uint16_t seed);
+/// random generator seeded from `seed`, shown on `driver` (not owned) or,
+/// when it is nullptr, on the driver platform::start_graphics() picks.
+/// Returns the exit status.
+int run_viewer(int argc, const char* const* argv, uint16_t seed,
+               platform::Driver* driver = nullptr);
 
 /// The same, seeded from the low 16 bits of the clock's seconds.
 int run_viewer(int argc, const char* const* argv);

@@ -30,36 +30,35 @@ const std::string kCubeFile =
     "2 0\r\n6 12\r\n3 0\r\n7 12\r\n4 0\r\n8 12\r\n";
 
 bool same(const Framebuffer& a, const Framebuffer& b) {
-  return std::equal(a.data(), a.data() + platform::kScreenWidth * platform::kScreenHeight, b.data());
+  return a.width() == b.width() && a.height() == b.height() &&
+         std::equal(a.data(), a.data() + a.pixel_count(), b.data());
 }
 
 int count_lit(const Framebuffer& fb) {
   int n = 0;
-  for (int i = 0; i < platform::kScreenWidth * platform::kScreenHeight; ++i) n += fb.data()[i] != 0;
+  for (size_t i = 0; i < fb.pixel_count(); ++i) n += fb.data()[i] != 0;
   return n;
 }
 
 // The picture of `v`'s scene at the angles `view` holds, drawn on a cleared
-// screen (which is cleared again afterwards).
+// screen of its own.
 Framebuffer picture_at(const Viewer& v, const ViewState& view) {
-  platform::screen().clear();
-  draw_scene(v.scene, view, v.perspective, v.settings.size, v.settings.method, 1);
-  Framebuffer copy = platform::screen();
-  platform::screen().clear();
-  return copy;
+  Framebuffer picture;
+  draw_scene(v.scene, view, v.perspective, v.settings.size, v.settings.method, 1, picture);
+  return picture;
 }
 
 // The view after `frames` frames, from the same seed and settings, computed
 // here step by step: phi from lim1 first, then theta from lim2, sigma from lim3.
 ViewState replay(const ViewerSettings& s, int frames, uint16_t seed = kSeed) {
-  platform::random_seed(seed);
+  RandomSequence random(seed);
   ViewState view;
   view.screen_cx = 319.0f;
   view.screen_cy = 239.0f;
   for (int i = 0; i < frames; ++i) {
-    view.phi_angle = to_float32(random_angle_step(s.lim1, platform::random_next()) * static_cast<double>(s.phi) + view.phi_angle);
-    view.theta_angle = to_float32(random_angle_step(s.lim2, platform::random_next()) * static_cast<double>(s.theta) + view.theta_angle);
-    view.sigma_angle = to_float32(random_angle_step(s.lim3, platform::random_next()) * static_cast<double>(s.sigma) + view.sigma_angle);
+    view.phi_angle = to_float32(random_angle_step(s.lim1, random.next()) * static_cast<double>(s.phi) + view.phi_angle);
+    view.theta_angle = to_float32(random_angle_step(s.lim2, random.next()) * static_cast<double>(s.theta) + view.theta_angle);
+    view.sigma_angle = to_float32(random_angle_step(s.lim3, random.next()) * static_cast<double>(s.sigma) + view.sigma_angle);
   }
   update_sines(view);
   return view;
@@ -68,21 +67,17 @@ ViewState replay(const ViewerSettings& s, int frames, uint16_t seed = kSeed) {
 class FrameLoopTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    platform::use_driver(&driver_);
-    ASSERT_TRUE(start_graphics());
     ASSERT_EQ(load_scene_bytes(viewer_.scene, kCubeFile), 1);
     viewer_.view.screen_cx = 319.0f;
     viewer_.view.screen_cy = 239.0f;
-    platform::random_seed(kSeed);
   }
-  void TearDown() override {
-    closegraph();
-    platform::use_driver(nullptr);
+  // The frame loop from a clear screen and the test's seed, on `driver`.
+  void run(platform::Driver& driver) {
+    viewer_.screen.clear();
+    viewer_.random.seed(kSeed);
+    run_frame_loop(viewer_, driver);
   }
-  void run() {
-    platform::random_seed(kSeed);
-    run_frame_loop(viewer_);
-  }
+  void run() { run(driver_); }
   MemoryDriver driver_;
   Viewer viewer_;
 };
@@ -96,7 +91,7 @@ TEST_F(FrameLoopTest, FirstFrameUnturnedThenErasedAndTurned) {
   EXPECT_TRUE(same(driver_.paused_pictures[0], unturned));
   EXPECT_TRUE(same(driver_.paused_pictures[1], picture_at(viewer_, replay(viewer_.settings, 1))));
   EXPECT_TRUE(same(driver_.paused_pictures[2], picture_at(viewer_, replay(viewer_.settings, 2))));
-  EXPECT_EQ(count_lit(platform::screen()), 0);  // the last frame was erased
+  EXPECT_EQ(count_lit(viewer_.screen), 0);  // the last frame was erased
   EXPECT_TRUE(driver_.key_waits.empty());
 
   const ViewState expected = replay(viewer_.settings, 3);
@@ -143,20 +138,17 @@ TEST_F(FrameLoopTest, KeysThatEndFreezeOrResume) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     MemoryDriver driver;
-    platform::use_driver(&driver);
-    ASSERT_TRUE(start_graphics());
     for (const Key& k : c.keys) driver.queue_key(k.code, k.after_polls);
     driver.queue_key(-1, 1000);  // a sentinel behind the scripted keys
-    run();
+    run(driver);
     EXPECT_EQ(driver.pauses.size(), c.frames);
     EXPECT_EQ(driver.key_waits.size(), c.freezes);
     // Exactly the keys up to the ending one were read: of an extended key
     // only its first code, 0.
     if (c.unread != -1) {
-      EXPECT_EQ(read_key(), c.unread);
+      EXPECT_EQ(driver.read_key(viewer_.screen), c.unread);
     }
-    EXPECT_EQ(read_key(), -1);
-    closegraph();
+    EXPECT_EQ(driver.read_key(viewer_.screen), -1);
   }
 }
 
@@ -185,8 +177,6 @@ TEST_F(FrameLoopTest, LimitsPickTheirAngleInOrder) {
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.lim1) + " " + std::to_string(c.lim2) + " " + std::to_string(c.lim3));
     MemoryDriver driver;
-    platform::use_driver(&driver);
-    ASSERT_TRUE(start_graphics());
     driver.keep_pictures = false;
     driver.queue_key(27, 19);  // twenty frames
     viewer_.view = ViewState{};
@@ -195,7 +185,7 @@ TEST_F(FrameLoopTest, LimitsPickTheirAngleInOrder) {
     viewer_.settings.lim1 = c.lim1;
     viewer_.settings.lim2 = c.lim2;
     viewer_.settings.lim3 = c.lim3;
-    run();
+    run(driver);
     ASSERT_EQ(driver.pauses.size(), 20u);
     const ViewState want = replay(viewer_.settings, 20);
     EXPECT_EQ(viewer_.view.phi_angle, want.phi_angle);
@@ -212,21 +202,17 @@ TEST_F(FrameLoopTest, LimitsPickTheirAngleInOrder) {
         EXPECT_GT(angles[a], 0.0f) << a;
       }
     }
-    closegraph();
   }
 }
 
 TEST_F(FrameLoopTest, DelayIsAnUnsignedPause) {
   for (int16_t delay : {50, 0, 32767, -1, -100, -32768}) {
     MemoryDriver driver;
-    platform::use_driver(&driver);
-    ASSERT_TRUE(start_graphics());
     driver.queue_key(27, 1);
     viewer_.settings.delay = delay;
-    run();
+    run(driver);
     const uint16_t want = static_cast<uint16_t>(delay < 0 ? 65536 + delay : delay);
     EXPECT_EQ(driver.pauses, (std::vector<uint16_t>{want, want})) << delay;
-    closegraph();
   }
 }
 
@@ -251,14 +237,6 @@ TEST(AngleTest, AnglesStayNumbers) {
 // wrote to standard output.
 class RunViewerTest : public TempDirTest {
  protected:
-  void SetUp() override {
-    TempDirTest::SetUp();
-    platform::use_driver(&driver_);
-  }
-  void TearDown() override {
-    platform::use_driver(nullptr);
-    TempDirTest::TearDown();
-  }
   // One run with a fresh driver that has ESC waiting at the first poll.
   int run(std::vector<const char*> args) {
     const bool start_ok = driver_.start_ok;
@@ -271,7 +249,7 @@ class RunViewerTest : public TempDirTest {
     const int out = open("stdout.txt", O_WRONLY | O_CREAT | O_TRUNC, 0644);
     dup2(out, 1);
     close(out);
-    const int status = run_viewer(static_cast<int>(args.size()), args.data(), kSeed);
+    const int status = run_viewer(static_cast<int>(args.size()), args.data(), kSeed, &driver_);
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);

@@ -101,6 +101,11 @@ void setup_perspective(PerspectiveView& pv) {
   }
 }
 
+void centre_on_screen(ViewState& view, const platform::Framebuffer& screen) {
+  view.screen_cx = static_cast<float>(screen.getmaxx() / 2);
+  view.screen_cy = static_cast<float>(screen.getmaxy() / 2);
+}
+
 void project_parallel(const ViewState& view, float size, float x, float y, float z,
                       int16_t& screen_x, int16_t& screen_y) {
   const TurnedPoint r = turn_point(view, x, y, z);
@@ -137,7 +142,7 @@ bool project_perspective(const ViewState& view, const PerspectiveView& pv, float
 }
 
 void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                float size, int16_t method, int16_t mode) {
+                float size, int16_t method, int16_t mode, platform::Framebuffer& screen) {
   const float pixels_per_unit = usable_size(size);
   const bool use_perspective = method != 0;
 
@@ -166,8 +171,8 @@ void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView
         previous_visible = visible;
       }
       if (visible && previous_visible) {
-        setcolor(mode != 0 ? step.color : 0);
-        line(previous_x, previous_y, x, y);
+        screen.setcolor(mode != 0 ? step.color : 0);
+        screen.line(previous_x, previous_y, x, y);
       }
     }
     previous_x = x;

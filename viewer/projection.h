@@ -3,6 +3,7 @@
 
 #include <cstdint>
 
+#include "platform/graphics.h"
 #include "viewer/scene_file.h"
 
 /// The turn of the figure and the screen centre. The angles (radians) are
@@ -15,9 +16,13 @@ struct ViewState {
   float sin_theta = 0.0f, cos_theta = 1.0f;
   float sin_phi = 0.0f, cos_phi = 1.0f;
   float sin_sigma = 0.0f, cos_sigma = 1.0f;
-  float screen_cx = 0.0f;  ///< getmaxx() / 2 in integer division (319 on 640 x 480)
-  float screen_cy = 0.0f;  ///< getmaxy() / 2 in integer division (239 on 640 x 480)
+  float screen_cx = 0.0f;  ///< set by centre_on_screen(): 319 on 640 x 480
+  float screen_cy = 0.0f;  ///< set by centre_on_screen(): 239 on 640 x 480
 };
+
+/// Puts the screen centre of `view` at the middle of `screen`: getmaxx() / 2
+/// and getmaxy() / 2, in integer division.
+void centre_on_screen(ViewState& view, const platform::Framebuffer& screen);
 
 /// The perspective set-up: eye, view plane and the plane's screen axes.
 /// All 0 until setup_perspective() fills it.
@@ -46,10 +51,10 @@ void project_parallel(const ViewState& view, float size, float x, float y, float
 bool project_perspective(const ViewState& view, const PerspectiveView& perspective, float size,
                          float x, float y, float z, int16_t& screen_x, int16_t& screen_y);
 
-/// Walks the path and draws it through setcolor()/line(): mode not 0 in the
-/// steps' colours, mode 0 in colour 0 (which erases what the same call with
-/// mode 1 drew). `method` 0 projects in parallel, otherwise in perspective.
+/// Walks the path and draws it into `screen` through setcolor()/line(): mode
+/// not 0 in the steps' colours, mode 0 in colour 0 (which erases what the same
+/// call with mode 1 drew). `method` 0 projects in parallel, otherwise in perspective.
 /// A coloured first step draws from its own point; a line with an end at or
 /// behind the eye is left out.
 void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                float size, int16_t method, int16_t mode);
+                float size, int16_t method, int16_t mode, platform::Framebuffer& screen);

@@ -35,6 +35,26 @@ int count_lit(const platform::Framebuffer& fb) {
   return n;
 }
 
+TEST(ProjectionTest, CentreIsTheMiddleOfTheFramebuffer) {
+  struct Case {
+    int width, height;
+    float cx, cy;
+  } cases[] = {{640, 480, 319, 239}, {1024, 768, 511, 383}, {101, 51, 50, 25}, {1, 1, 0, 0}};
+  for (const Case& c : cases) {
+    ViewState v;
+    v.theta_angle = 0.5f;
+    centre_on_screen(v, platform::Framebuffer(c.width, c.height));
+    EXPECT_EQ(v.screen_cx, c.cx) << c.width;
+    EXPECT_EQ(v.screen_cy, c.cy) << c.height;
+    EXPECT_EQ(v.theta_angle, 0.5f);  // only the centre changes
+  }
+  ViewState standard;
+  centre_on_screen(standard, platform::Framebuffer());
+  const ViewState by_hand = screen_view();
+  EXPECT_EQ(standard.screen_cx, by_hand.screen_cx);
+  EXPECT_EQ(standard.screen_cy, by_hand.screen_cy);
+}
+
 TEST(ProjectionTest, SetupGivesTheFixedEyeAndAxes) {
   const PerspectiveView p = perspective();
   const float expect[][3] = {{10, 0, 0}, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {0, 0, 1}};
@@ -145,8 +165,8 @@ Scene scene_from(const std::string& bytes) {
 
 class DrawTest : public ::testing::Test {
  protected:
-  void SetUp() override { platform::screen().clear(); }
-  const platform::Framebuffer& fb() { return platform::screen(); }
+  const platform::Framebuffer& fb() { return screen_; }
+  platform::Framebuffer screen_;
 };
 
 TEST_F(DrawTest, PathsMovesAndColours) {
@@ -158,13 +178,13 @@ TEST_F(DrawTest, PathsMovesAndColours) {
   const int left = 198, right = 439;
 
   Scene only_moves = scene_from(points + "3\r\n1 0\r\n2 0\r\n3 0\r\n");
-  draw_scene(only_moves, v, p, 170.0f, 0, 1);
+  draw_scene(only_moves, v, p, 170.0f, 0, 1, screen_);
   EXPECT_EQ(count_lit(fb()), 0);
 
   // 1 -> 2 in colour 4, move to 3, 3 -> 2 in colour 2 (a move in the middle
   // starts a new line: nothing joins 2 and 3 in colour 4).
   Scene two_lines = scene_from(points + "4\r\n1 0\r\n2 4\r\n3 0\r\n2 2\r\n");
-  draw_scene(two_lines, v, p, 170.0f, 0, 1);
+  draw_scene(two_lines, v, p, 170.0f, 0, 1, screen_);
   EXPECT_EQ(fb().at(left, 239), 4);
   EXPECT_EQ(fb().at(left + 60, 239), 4);
   EXPECT_EQ(fb().at(right - 60, 239), 2);
@@ -173,15 +193,15 @@ TEST_F(DrawTest, PathsMovesAndColours) {
 
   // A path that starts with a coloured step: its first line starts at that
   // step's own point (one pixel), not at some stale place like (0, 0).
-  platform::screen().clear();
+  screen_.clear();
   Scene starts_coloured = scene_from(points + "1\r\n3 5\r\n");
-  draw_scene(starts_coloured, v, p, 170.0f, 0, 1);
+  draw_scene(starts_coloured, v, p, 170.0f, 0, 1, screen_);
   EXPECT_EQ(fb().at(right, 239), 5);
   EXPECT_EQ(count_lit(fb()), 1);
 
   // The same in perspective: the points lie in the view plane, same pixels.
-  platform::screen().clear();
-  draw_scene(two_lines, v, p, 170.0f, 1, 1);
+  screen_.clear();
+  draw_scene(two_lines, v, p, 170.0f, 1, 1, screen_);
   EXPECT_EQ(fb().at(left, 239), 4);
   EXPECT_EQ(fb().at(right, 239), 2);
   EXPECT_EQ(count_lit(fb()), right - left + 1);
@@ -204,12 +224,12 @@ TEST_F(DrawTest, PerspectiveLeavesOutLinesThroughTheEye) {
   scene.path[2] = {2, 3};  // to behind the eye: left out
   scene.path[3] = {3, 3};  // from behind the eye: left out
   scene.path[4] = {1, 6};  // in front: drawn
-  draw_scene(scene, v, p, 170.0f, 1, 1);
+  draw_scene(scene, v, p, 170.0f, 1, 1, screen_);
   EXPECT_GT(count_lit(fb()), 50);
   for (int y = 0; y < platform::kScreenHeight; ++y) {
     for (int x = 0; x < platform::kScreenWidth; ++x) ASSERT_NE(fb().at(x, y), 3);
   }
-  draw_scene(scene, v, p, 170.0f, 1, 0);
+  draw_scene(scene, v, p, 170.0f, 1, 0, screen_);
   EXPECT_EQ(count_lit(fb()), 0);
 }
 
@@ -239,11 +259,11 @@ TEST_F(DrawTest, EraseLeavesEveryPixelBlack) {
       v.sin_phi = std::sin(angle * 2), v.cos_phi = std::cos(angle * 2);
       v.sin_sigma = std::sin(angle * 3), v.cos_sigma = std::cos(angle * 3);
       for (float size : {170.0f, 900.0f, std::numeric_limits<float>::infinity()}) {
-        draw_scene(scene, v, p, size, method, 1);
+        draw_scene(scene, v, p, size, method, 1, screen_);
         if (size == 170.0f) {
           EXPECT_GT(count_lit(fb()), 5000);
         }
-        draw_scene(scene, v, p, size, method, 0);
+        draw_scene(scene, v, p, size, method, 0, screen_);
         ASSERT_EQ(count_lit(fb()), 0) << size;
       }
     }
