@@ -9,6 +9,7 @@
 
 #include "platform/files.h"
 #include "scene/scene_test_support.h"
+#include "scene/scene_writer.h"
 
 namespace {
 
@@ -231,24 +232,19 @@ int open_descriptors() {
 class LoadSceneFileTest : public TempDirTest {};
 
 TEST_F(LoadSceneFileTest, FileAsTheGeneratorWritesIt) {
-  // A 3 x 2 grid as the generator writes it: "%u", "%6.3f %6.3f %6.3f",
-  // "%u %u", each line ended by CR LF; rows in colour 4, columns in 8.
-  string bytes = "6\r\n";
-  char text[80];
+  // A 3 x 2 grid written by the scene writer, as weftgen writes it; rows in
+  // colour 4, columns in 8.
+  SceneDraft draft;
   for (int j = 0; j < 2; ++j) {
-    for (int i = 0; i < 3; ++i) {
-      std::snprintf(text, sizeof text, "%6.3f %6.3f %6.3f\r\n", -3.0 + 3.0 * i, 10.0 * j, 0.125 * i * j);
-      bytes += text;
-    }
+    for (int i = 0; i < 3; ++i) draft.point(-3.0 + 3.0 * i, 10.0 * j, 0.125 * i * j);
   }
   const int path[][2] = {{1, 0}, {2, 4}, {3, 4}, {4, 0}, {5, 4}, {6, 4},
                          {1, 0}, {4, 8}, {2, 0}, {5, 8}, {3, 0}, {6, 8}};
-  bytes += "12\r\n";
-  for (const auto& s : path) {
-    std::snprintf(text, sizeof text, "%u %u\r\n", s[0], s[1]);
-    bytes += text;
-  }
-  write_file("surf1.qmz", bytes);
+  for (const auto& s : path) draft.draw(static_cast<uint32_t>(s[0]), static_cast<int16_t>(s[1]));
+  std::FILE* file = std::fopen("surf1.qmz", "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(write_scene(file, draft));
+  ASSERT_EQ(std::fclose(file), 0);
 
   Scene scene;
   // The programs open names case-blind.

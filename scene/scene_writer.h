@@ -37,7 +37,9 @@ struct SceneDraft {
   uint32_t point(double x, double y, double z);
   /// Adds a step that moves the pen to point `p`.
   void move(uint32_t p);
-  /// Adds a step that draws a line to point `p` in `color`.
+  /// Adds a step that draws a line to point `p` in `color`. The number is
+  /// kept in 16 bits, as files hold it (a draft that can be written has at
+  /// most 65535 points).
   void draw(uint32_t p, int16_t color);
 };
 
