@@ -1,13 +1,8 @@
-// Helpers shared by the viewer's tests: scenes from bytes, temporary folders.
+// Helpers shared by the viewer's tests: scenes from bytes, temporary folders
+// (those of the scene tests).
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <cstdint>
 #include <string>
 
 #include "scene/scene_test_support.h"
