@@ -27,26 +27,34 @@ struct Outcome {
   std::string output;
 };
 
-Outcome run(std::vector<std::string> args, const std::string& input, bool terminal = false) {
-  args.insert(args.begin(), "weftgen");
+// A command line: the program's name, then `args`.
+struct CommandLine {
+  explicit CommandLine(const std::vector<std::string>& args) : words(args) {
+    words.insert(words.begin(), "weftgen");
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+  }
+  CommandLine(const CommandLine&) = delete;  // argv points into words
+  CommandLine& operator=(const CommandLine&) = delete;
+  int argc() const { return static_cast<int>(words.size()); }
+  std::vector<std::string> words;
   std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
+};
+
+Outcome run(const std::vector<std::string>& args, const std::string& input, bool terminal = false) {
+  const CommandLine line(args);
   platform::MemoryConsole console(input, terminal);
-  const int status = run_weftgen(static_cast<int>(args.size()), argv.data(), console);
+  const int status = run_weftgen(line.argc(), line.argv.data(), console);
   return {status, console.output()};
 }
 
 // The plan that the dialogue alone makes of the same command line and input.
-SurfacePlan asked_plan(std::vector<std::string> args, const std::string& input) {
-  args.insert(args.begin(), "weftgen");
-  std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
+SurfacePlan asked_plan(const std::vector<std::string>& args, const std::string& input) {
+  const CommandLine line(args);
   platform::MemoryConsole console(input, false);
   SurfacePlan plan;
   int status = -1;
-  EXPECT_TRUE(ask_surface_plan(static_cast<int>(args.size()), argv.data(), console, plan, status));
+  EXPECT_TRUE(ask_surface_plan(line.argc(), line.argv.data(), console, plan, status));
   EXPECT_EQ(status, -1);  // untouched: the run goes on to the file
   return plan;
 }
