@@ -9,9 +9,8 @@
 
 namespace {
 
-void set_up_torus() {
-  generator_settings = GeneratorSettings{};
-  GeneratorSettings& s = generator_settings;
+SurfacePlan torus_plan() {
+  SurfacePlan s;
   std::snprintf(s.var1, sizeof s.var1, "u");
   std::snprintf(s.var2, sizeof s.var2, "v");
   std::snprintf(s.f1, sizeof s.f1, "(2+cos(v))*cos(u)");
@@ -22,21 +21,24 @@ void set_up_torus() {
   check_expression(s.f3);
   s.subdiv1 = 180;
   s.subdiv2 = 180;
+  s.min1 = s.min2 = 0.0f;
+  s.max1 = s.max2 = 6.2831853f;
+  s.color1 = 4;
+  s.color2 = 8;
+  return s;
 }
 
 // Into /dev/null (sampling and formatting only) or into a temporary file.
 void write_torus(benchmark::State& state, bool to_file) {
-  set_up_torus();
+  const SurfacePlan plan = torus_plan();
   for (auto _ : state) {
     std::FILE* out = to_file ? std::tmpfile() : std::fopen("/dev/null", "wb");
     if (out == nullptr) {
       state.SkipWithError("cannot open the output");
       return;
     }
-    generator_settings.out_file = out;
-    const bool ok = write_surface(0.0f, 6.2831853f, 0.0f, 6.2831853f, 4, 8);
+    const bool ok = write_surface(plan, out);
     std::fclose(out);
-    generator_settings.out_file = nullptr;
     if (!ok) state.SkipWithError("write failed");
   }
   state.counters["points/s"] =

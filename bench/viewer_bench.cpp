@@ -10,6 +10,7 @@
 #include <string>
 
 #include "platform/graphics.h"
+#include "scene/scene_writer.h"
 #include "viewer/animation.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
@@ -29,18 +30,20 @@ const std::string& scene_path() {
     const std::string name = temp_dir + "/largest.qmz";
     std::FILE* f = std::fopen(name.c_str(), "wb");
     if (f == nullptr) std::abort();
-    std::fprintf(f, "%u\r\n", kRows * kColumns);
+    bool ok = write_scene_count(f, kRows * kColumns);
     for (int r = 0; r < kRows; ++r) {
       for (int c = 0; c < kColumns; ++c) {
         const double u = 2 * M_PI * r / kRows, v = 2 * M_PI * c / kColumns;
-        std::fprintf(f, "%6.3f %6.3f %6.3f\r\n", (3 + std::cos(v)) * std::cos(u),
-                     (3 + std::cos(v)) * std::sin(u), std::sin(v));
+        ok = ok && write_scene_point(f, (3 + std::cos(v)) * std::cos(u),
+                                     (3 + std::cos(v)) * std::sin(u), std::sin(v));
       }
     }
-    std::fprintf(f, "%u\r\n", kRows * kColumns);
+    ok = ok && write_scene_count(f, kRows * kColumns);
     for (int i = 0; i < kRows * kColumns; ++i) {
-      std::fprintf(f, "%u %u\r\n", i + 1, i % kColumns == 0 ? 0 : i / kColumns % 15 + 1);
+      ok = ok && write_scene_step(f, static_cast<uint16_t>(i + 1),
+                                  static_cast<uint16_t>(i % kColumns == 0 ? 0 : i / kColumns % 15 + 1));
     }
+    if (!ok) std::abort();
     std::fclose(f);
     return name;
   }();

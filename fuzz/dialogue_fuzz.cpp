@@ -26,7 +26,8 @@
 
 #include "generator/dialogue.h"
 #include "platform/console.h"
-#include "viewer/scene_file.h"
+#include "platform/files.h"
+#include "scene/scene_reader.h"
 
 namespace {
 
@@ -87,11 +88,11 @@ std::vector<std::string> entries() {
   return names;
 }
 
-// A file weftgen announced must load in the viewer, with two path steps per
+// A file weftgen announced must load with the scene loader, with two path steps per
 // point as the generator writes them.
 void check_scene_file(const std::string& name) {
   Scene scene;
-  if (load_scene(scene, name.c_str()) != 1) std::abort();
+  if (!load_scene(scene, name.c_str(), platform::open_case_blind).ok()) std::abort();
   if (scene.point_count == 0 || scene.path_count != 2 * scene.point_count) std::abort();
 }
 

@@ -9,8 +9,8 @@
 #include <cstdlib>
 
 #include "platform/graphics.h"
+#include "scene/scene_reader.h"
 #include "viewer/projection.h"
-#include "viewer/scene_file.h"
 
 namespace {
 
@@ -44,13 +44,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
                               : fmemopen(const_cast<uint8_t*>(data), size, "rb");
   if (file == nullptr) return 0;
   Scene scene;
-  const int16_t result = load_scene_from(scene, file);
+  const SceneLoad result = load_scene_from(scene, file);
   std::fclose(file);
 
-  if (result != 1) {
-    if (result != 0 || scene.points || scene.path || scene.point_count || scene.path_count) {
-      std::abort();
-    }
+  if (!result.ok()) {
+    // A refusal of an open stream names the line it concerns.
+    if (result.refusal == SceneRefusal::kCannotOpen || result.line == 0) std::abort();
+    if (scene.points || scene.path || scene.point_count || scene.path_count) std::abort();
     return 0;
   }
   check_loaded(scene);

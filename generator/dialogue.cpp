@@ -1,6 +1,5 @@
 #include "generator/dialogue.h"
 
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -9,9 +8,8 @@
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
 #include "generator/expression_text.h"
-#include "generator/output_file.h"
 #include "generator/surface.h"
-#include "platform/files.h"
+#include "generator/surface_file.h"
 
 namespace {
 
@@ -73,8 +71,8 @@ void write_help(platform::Console& console) {
 // Asks for one expression and tests it. False when it was rejected (the
 // ERROR line has then been written). End of input leaves the expression as
 // it was ("0").
-bool ask_expression(platform::Console& console, const char* prompt, char (&expression)[kExpressionSize]) {
-  const GeneratorSettings& s = generator_settings;
+bool ask_expression(platform::Console& console, const SurfacePlan& s, const char* prompt,
+                    char (&expression)[kExpressionSize]) {
   console.print(prompt, s.var1, s.var2);
   bool too_long = false;
   console.read_line(expression, sizeof expression, &too_long);
@@ -94,30 +92,26 @@ void ask_count(platform::Console& console, int16_t& value, int16_t low, int16_t 
   if (value < low || value > high) value = fallback;
 }
 
-// One line on standard error, after what the console has shown so far.
-void tell_error(platform::Console& console, const char* what, const char* name, int error,
-                const char* afterwards = "") {
-  console.flush();
-  std::fprintf(stderr, "weftgen: %s %s: %s%s\n", what, name, std::strerror(error), afterwards);
-}
-
 }  // namespace
 
-int run_weftgen(int argc, const char* const* argv, platform::Console& console) {
-  generator_settings = GeneratorSettings{};
-  GeneratorSettings& s = generator_settings;
+bool ask_surface_plan(int argc, const char* const* argv, platform::Console& console,
+                      SurfacePlan& plan, int& status) {
+  plan = SurfacePlan{};
+  SurfacePlan& s = plan;
   expr_error = 0;
 
   // 1. Usage: asked for, no file name, or an argument longer than its field.
   if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
     write_usage(console);
-    return kWeftgenHelpShown;
+    status = kWeftgenHelpShown;
+    return false;
   }
   if (argc < 2 || argv[1][0] == '\0' || std::strlen(argv[1]) > kMaxFileNameArgument ||
       (argc >= 3 && std::strlen(argv[2]) >= kVariableNameSize) ||
       (argc >= 4 && std::strlen(argv[3]) >= kVariableNameSize)) {
     write_usage(console);
-    return kWeftgenUsage;
+    status = kWeftgenUsage;
+    return false;
   }
 
   // 2. Arguments; further ones are ignored.
@@ -130,10 +124,11 @@ int run_weftgen(int argc, const char* const* argv, platform::Console& console) {
   write_help(console);
 
   // 5-7. The three expressions, each tested as soon as it is typed.
-  if (!ask_expression(console, "\nf1(%s, %s) = ", s.f1) ||
-      !ask_expression(console, "f2(%s, %s) = ", s.f2) ||
-      !ask_expression(console, "f3(%s, %s) = ", s.f3)) {
-    return kWeftgenRejected;
+  if (!ask_expression(console, s, "\nf1(%s, %s) = ", s.f1) ||
+      !ask_expression(console, s, "f2(%s, %s) = ", s.f2) ||
+      !ask_expression(console, s, "f3(%s, %s) = ", s.f3)) {
+    status = kWeftgenRejected;
+    return false;
   }
 
   // 8. Ranges, taken as they come.
@@ -172,50 +167,13 @@ int run_weftgen(int argc, const char* const* argv, platform::Console& console) {
     std::strcat(s.file_name, ".qmz");  // fits: at most 195 + 4 characters
   }
 
-  // 12. The file, found case-blind: an existing file whose name differs only
-  // in case is the one written. Lines end with CR LF, written explicitly.
-  // An older scene of that name is replaced only by a complete new one.
-  const std::string path = platform::resolve_case_blind(s.file_name);
-  OutputFile output;
-  s.out_file = output.open(path);
-  if (s.out_file == nullptr) {
-    tell_error(console, "cannot create", s.file_name, errno);
-    return kWeftgenCannotOpen;
-  }
+  return true;
+}
 
-  // 13. Room for the final message, and a word while the surface is sampled.
-  console.write("\n");
-  if (console.is_terminal()) {
-    console.note_cursor();
-    console.write("Thinking...");
-  }
-
-  // 14. The surface; every write and the close are checked.
-  errno = 0;
-  bool written = write_surface(s.min1, s.max1, s.min2, s.max2, s.color1, s.color2);
-  int error = errno;
-  if (written && std::ferror(s.out_file)) written = false;
-  if (written && !output.commit()) {
-    written = false;
-    error = errno;
-  }
-  s.out_file = nullptr;
-
-  // 15. "Thinking..." goes, then the outcome.
-  if (console.is_terminal()) {
-    console.return_to_noted_cursor();
-    console.clear_to_end_of_line();
-  }
-  if (!written) {
-    // Removes what was written, never a device or a link, nor an older
-    // scene that a complete file would have replaced.
-    const bool removed = output.discard();
-    tell_error(console, "cannot write", s.file_name, error != 0 ? error : EIO,
-               removed ? "; the unfinished file was removed" : "");
-    return kWeftgenWriteFailed;
-  }
-  str_upper(s.file_name);
-  console.write_cp437(kSquare);
-  console.print(" File %s successfully created!\n", s.file_name);
-  return kWeftgenCreated;
+int run_weftgen(int argc, const char* const* argv, platform::Console& console) {
+  SurfacePlan plan;
+  int status = kWeftgenCreated;
+  if (!ask_surface_plan(argc, argv, console, plan, status)) return status;
+  // 12-15. The file, and the outcome.
+  return write_surface_file(plan, console);
 }

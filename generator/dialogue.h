@@ -1,21 +1,20 @@
 // weftgen's console dialogue: command line, banner, the three expressions,
-// ranges, subdivisions, colours, then the scene file.
+// ranges, subdivisions and colours, which make a SurfacePlan; then the scene
+// file is written from the plan.
 #pragma once
 
+#include "generator/surface.h"
+#include "generator/weftgen_status.h"
 #include "platform/console.h"
 
-/// Exit statuses of weftgen.
-enum WeftgenStatus : int {
-  kWeftgenCreated = 0,         // the file was written in full
-  kWeftgenHelpShown = 0,       // -h or --help: the usage text, as asked
-  kWeftgenUsage = 1,           // no file name, or an argument too long
-  kWeftgenRejected = 2,        // an expression failed its test
-  kWeftgenCannotOpen = 3,      // the output file could not be created
-  kWeftgenWriteFailed = 4,     // writing failed; the unfinished file removed, an older kept
-};
+/// Asks for a surface on `console`, with the command line `argv` (argv[0]
+/// the program's name), and fills `plan` from fresh values. True when the
+/// plan is complete and the file is to be written; false when the run ends
+/// here (usage or help shown, an expression rejected) with `status`.
+bool ask_surface_plan(int argc, const char* const* argv, platform::Console& console,
+                      SurfacePlan& plan, int& status);
 
-/// Runs one whole dialogue on `console` with the command line `argv` (argv[0]
-/// the program's name) and returns the exit status. Starts from fresh
-/// settings, so it can run more than once in a process. Refusals of the file
-/// side are told in one line on standard error.
+/// Runs one whole run of weftgen: ask_surface_plan(), then
+/// write_surface_file(). Returns the exit status. Keeps nothing between
+/// runs, so it can run more than once in a process.
 int run_weftgen(int argc, const char* const* argv, platform::Console& console);

@@ -27,14 +27,36 @@ struct Outcome {
   std::string output;
 };
 
-Outcome run(std::vector<std::string> args, const std::string& input, bool terminal = false) {
-  args.insert(args.begin(), "weftgen");
+// A command line: the program's name, then `args`.
+struct CommandLine {
+  explicit CommandLine(const std::vector<std::string>& args) : words(args) {
+    words.insert(words.begin(), "weftgen");
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+  }
+  CommandLine(const CommandLine&) = delete;  // argv points into words
+  CommandLine& operator=(const CommandLine&) = delete;
+  int argc() const { return static_cast<int>(words.size()); }
+  std::vector<std::string> words;
   std::vector<const char*> argv;
-  for (const std::string& a : args) argv.push_back(a.c_str());
-  argv.push_back(nullptr);
+};
+
+Outcome run(const std::vector<std::string>& args, const std::string& input, bool terminal = false) {
+  const CommandLine line(args);
   platform::MemoryConsole console(input, terminal);
-  const int status = run_weftgen(static_cast<int>(args.size()), argv.data(), console);
+  const int status = run_weftgen(line.argc(), line.argv.data(), console);
   return {status, console.output()};
+}
+
+// The plan that the dialogue alone makes of the same command line and input.
+SurfacePlan asked_plan(const std::vector<std::string>& args, const std::string& input) {
+  const CommandLine line(args);
+  platform::MemoryConsole console(input, false);
+  SurfacePlan plan;
+  int status = -1;
+  EXPECT_TRUE(ask_surface_plan(line.argc(), line.argv.data(), console, plan, status));
+  EXPECT_EQ(status, -1);  // untouched: the run goes on to the file
+  return plan;
 }
 
 bool ends_with(const std::string& text, const std::string& end) {
@@ -220,9 +242,10 @@ TEST(WeftgenDialogue, AnswersOutOfRangeOrNotNumbers) {
       {"", -3, 3, 25, 25, 4, 8},                         // end of input
   };
   for (const auto& c : cases) {
-    const Outcome r = run({"ans", "u", "v"}, std::string("u\nv\n0\n") + c.numbers);
+    const std::string input = std::string("u\nv\n0\n") + c.numbers;
+    const Outcome r = run({"ans", "u", "v"}, input);
     EXPECT_EQ(r.status, kWeftgenCreated) << c.numbers;
-    const GeneratorSettings& s = generator_settings;
+    const SurfacePlan s = asked_plan({"ans", "u", "v"}, input);
     EXPECT_EQ(s.min1, c.min1) << c.numbers;
     EXPECT_EQ(s.max1, c.max1) << c.numbers;
     EXPECT_EQ(s.subdiv1, c.subdiv1) << c.numbers;
@@ -237,8 +260,9 @@ TEST(WeftgenDialogue, EndOfInputBeforeAnExpressionKeepsZero) {
   InScratchDir here;
   const Outcome r = run({"eof", "u", "v"}, "u*2");  // f1 without its line end, then nothing
   EXPECT_EQ(r.status, kWeftgenCreated);
-  EXPECT_STREQ(generator_settings.f2, "0");
-  EXPECT_STREQ(generator_settings.f3, "0");
+  const SurfacePlan plan = asked_plan({"eof", "u", "v"}, "u*2");
+  EXPECT_STREQ(plan.f2, "0");
+  EXPECT_STREQ(plan.f3, "0");
   const std::string bytes = read_file(here / "eof.qmz");
   EXPECT_EQ(bytes.substr(0, 27), "676\r\n-6.000  0.000  0.000\r\n");
   expect_scene_loads(here / "eof.qmz", 26, 26, 4, 8);

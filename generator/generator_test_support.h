@@ -1,5 +1,5 @@
 // Helpers shared by the generator's tests: scratch folders, whole files, and
-// reading a written scene back with the viewer's loader.
+// reading a written scene back with the scene loader.
 #pragma once
 
 #include <dirent.h>
@@ -15,12 +15,9 @@
 #include <string>
 #include <vector>
 
+#include "platform/files.h"
+#include "scene/scene_reader.h"
 #include "tests/support/scratch_dir.h"
-
-#if __has_include("viewer/scene_file.h")
-#include "viewer/scene_file.h"
-#define WEFT_HAVE_SCENE_LOADER 1
-#endif
 
 namespace weft_test {
 
@@ -47,13 +44,13 @@ inline std::string read_file(const std::string& path) {
   return text.str();
 }
 
-/// Loads `path` with the viewer's loader and checks that the counts and the
+/// Loads `path` with the scene loader and checks that the counts and the
 /// whole path come back as written for a grid of `columns` x `rows` points.
 inline void expect_scene_loads(const std::string& path, int columns, int rows, int color1,
                                int color2) {
-#ifdef WEFT_HAVE_SCENE_LOADER
   Scene scene;
-  ASSERT_EQ(load_scene(scene, path.c_str()), 1) << path;
+  const SceneLoad load = load_scene(scene, path.c_str(), platform::open_case_blind);
+  ASSERT_TRUE(load.ok()) << path << ": refused at line " << load.line;
   const int points = columns * rows;
   ASSERT_EQ(scene.point_count, points);
   ASSERT_EQ(scene.path_count, 2 * points);
@@ -69,9 +66,6 @@ inline void expect_scene_loads(const std::string& path, int columns, int rows, i
     }
   }
   scene.release();
-#else
-  (void)path, (void)columns, (void)rows, (void)color1, (void)color2;
-#endif
 }
 
 }  // namespace weft_test

@@ -27,11 +27,17 @@ constexpr int16_t kDefaultSubdivisions = 30;
 /// two steps per point, so a grid holds at most 32767 points (181 x 181).
 constexpr int32_t kMaxGridPoints = 32767;
 
-/// The values of one run, filled by the dialogue and read by the sampling.
-struct GeneratorSettings {
+/// Everything that decides a scene file: what the dialogue asks for, as a
+/// plain value that write_surface() and write_surface_file() turn into a file.
+struct SurfacePlan {
+  /// The file to write, as it will be opened (the dialogue has added ".qmz"
+  /// when the name has no dot).
   char file_name[kFileNameSize] = "";
+  /// The names of the two variables, replaced in the expressions as whole
+  /// words, ignoring case.
   char var1[kVariableNameSize] = "x";
   char var2[kVariableNameSize] = "y";
+  /// The three coordinate expressions, as check_expression() leaves them.
   char f1[kExpressionSize] = "0";
   char f2[kExpressionSize] = "0";
   char f3[kExpressionSize] = "0";
@@ -39,34 +45,32 @@ struct GeneratorSettings {
   float max1 = 3.0f;
   float min2 = -3.0f;
   float max2 = 3.0f;
+  /// Subdivisions of each range; write_surface() settles them.
   int16_t subdiv1 = 25;
   int16_t subdiv2 = 25;
+  /// The colours of the rows (var2 constant) and of the columns.
   int16_t color1 = 4;
   int16_t color2 = 8;
-  std::FILE* out_file = nullptr;
 };
-
-/// The program-wide settings of weftgen.
-extern GeneratorSettings generator_settings;
 
 /// Brings the subdivision counts within 5..500 (others become 30), then, when
 /// the grid would exceed kMaxGridPoints, lowers subdiv2 to the largest count
 /// that fits (at least 64, since subdiv1 is at most 500).
 void settle_subdivisions(int16_t& subdiv1, int16_t& subdiv2);
 
-/// Value of f1, f2 or f3 at var1 = u, var2 = v: each variable is replaced,
-/// as a whole word and ignoring case, by its value written as "(%f)", and the
-/// text is evaluated. May set expr_error; changes no setting.
-double eval_f1(float u, float v);
-double eval_f2(float u, float v);
-double eval_f3(float u, float v);
+/// Value of the plan's f1, f2 or f3 at var1 = u, var2 = v: each variable is
+/// replaced, as a whole word and ignoring case, by its value written as
+/// "(%f)", and the text is evaluated. May set expr_error; changes nothing in
+/// the plan.
+double eval_f1(const SurfacePlan& plan, float u, float v);
+double eval_f2(const SurfacePlan& plan, float u, float v);
+double eval_f3(const SurfacePlan& plan, float u, float v);
 
-/// Writes the whole scene file to generator_settings.out_file, for the grid
-/// of generator_settings.subdiv1 x subdiv2 (settled as settle_subdivisions
+/// Writes the whole scene file of `plan` to `out` (file_name is not looked
+/// at), for the grid of subdiv1 x subdiv2 (settled as settle_subdivisions
 /// does) over [min1, max1] x [min2, max2]. Each range is walked from its
 /// minimum by repeated addition of its step, exactly subdiv + 1 times, also
 /// when the minimum is not below the maximum. Lines end with CR LF. A value
 /// that is not a finite 32-bit float is written as 0.000. True when every
 /// write succeeded.
-bool write_surface(float min1, float max1, float min2, float max2, int16_t color1,
-                   int16_t color2);
+bool write_surface(const SurfacePlan& plan, std::FILE* out);

@@ -18,12 +18,15 @@ using weft_test::expect_scene_loads;
 using weft_test::read_file;
 using weft_test::ScratchDir;
 
-// Fresh settings with the three expressions given as typed (then checked),
+// The plan the tests below write: set_up() makes it afresh.
+SurfacePlan plan;
+
+// A fresh plan with the three expressions given as typed (then checked),
 // the variables named as given and the subdivision counts set.
 void set_up(const char* var1, const char* var2, const char* f1, const char* f2, const char* f3,
             int16_t subdiv1 = 25, int16_t subdiv2 = 25) {
-  generator_settings = GeneratorSettings{};
-  GeneratorSettings& s = generator_settings;
+  plan = SurfacePlan{};
+  SurfacePlan& s = plan;
   std::snprintf(s.var1, sizeof s.var1, "%s", var1);
   std::snprintf(s.var2, sizeof s.var2, "%s", var2);
   std::snprintf(s.f1, sizeof s.f1, "%s", f1);
@@ -39,12 +42,17 @@ void set_up(const char* var1, const char* var2, const char* f1, const char* f2, 
 // Runs write_surface into `path` and gives the file's bytes.
 std::string write_to(const std::string& path, float min1, float max1, float min2, float max2,
                      int16_t color1, int16_t color2) {
-  generator_settings.out_file = std::fopen(path.c_str(), "wb");
-  EXPECT_NE(generator_settings.out_file, nullptr);
-  if (generator_settings.out_file == nullptr) return "";
-  EXPECT_TRUE(write_surface(min1, max1, min2, max2, color1, color2));
-  EXPECT_EQ(std::fclose(generator_settings.out_file), 0);
-  generator_settings.out_file = nullptr;
+  plan.min1 = min1;
+  plan.max1 = max1;
+  plan.min2 = min2;
+  plan.max2 = max2;
+  plan.color1 = color1;
+  plan.color2 = color2;
+  std::FILE* out = std::fopen(path.c_str(), "wb");
+  EXPECT_NE(out, nullptr);
+  if (out == nullptr) return "";
+  EXPECT_TRUE(write_surface(plan, out));
+  EXPECT_EQ(std::fclose(out), 0);
   return read_file(path);
 }
 
@@ -200,11 +208,11 @@ TEST(WriteSurface, ValuesThatAreNotFiniteFloatsAreWrittenAsZero) {
 
 TEST(Eval, ValuesEnterTheExpressionWithSixDecimals) {
   set_up("u", "v", "u*1000000", "v*1000000", "u-v", 5, 5);
-  EXPECT_NEAR(eval_f1(0.1234567f, 0), 123457.0, 0.01);  // (0.123457)
-  EXPECT_DOUBLE_EQ(eval_f2(0, -2.5f), -2500000.0);      // (-2.500000)
-  EXPECT_NEAR(eval_f3(1.5f, -2.0f), 3.5, 1e-12);
+  EXPECT_NEAR(eval_f1(plan, 0.1234567f, 0), 123457.0, 0.01);  // (0.123457)
+  EXPECT_DOUBLE_EQ(eval_f2(plan, 0, -2.5f), -2500000.0);      // (-2.500000)
+  EXPECT_NEAR(eval_f3(plan, 1.5f, -2.0f), 3.5, 1e-12);
   // The expressions themselves are left as they were.
-  EXPECT_STREQ(generator_settings.f1, "U*1000000");
+  EXPECT_STREQ(plan.f1, "U*1000000");
 }
 
 TEST(Eval, VariablesAreWholeWordsAndTheCopyGrowsPastThreeHundred) {
@@ -212,26 +220,26 @@ TEST(Eval, VariablesAreWholeWordsAndTheCopyGrowsPastThreeHundred) {
   std::string sum = "t";
   for (int i = 0; i < 140; ++i) sum += "+t";
   set_up("t", "tt", sum.c_str(), "tt*2+t", "sin(t)", 5, 5);
-  EXPECT_NEAR(eval_f1(0.5f, 7), 141 * 0.5, 1e-9);
-  EXPECT_NEAR(eval_f2(0.5f, 7), 14.5, 1e-9);
-  EXPECT_NEAR(eval_f3(1, 7), std::sin(1.0), 1e-6);
+  EXPECT_NEAR(eval_f1(plan, 0.5f, 7), 141 * 0.5, 1e-9);
+  EXPECT_NEAR(eval_f2(plan, 0.5f, 7), 14.5, 1e-9);
+  EXPECT_NEAR(eval_f3(plan, 1, 7), std::sin(1.0), 1e-6);
 }
 
 TEST(Eval, VariableNamedLikeAConstantIsTheConstant) {
   set_up("pi", "y", "pi", "y", "0", 5, 5);
-  EXPECT_NEAR(eval_f1(7, 0), 3.14159265358979, 1e-6);
-  EXPECT_NEAR(eval_f2(7, 2), 2.0, 1e-9);
+  EXPECT_NEAR(eval_f1(plan, 7, 0), 3.14159265358979, 1e-6);
+  EXPECT_NEAR(eval_f2(plan, 7, 2), 2.0, 1e-9);
 }
 
 TEST(WriteSurface, WriteFailureIsReported) {
   std::FILE* full = std::fopen("/dev/full", "wb");
   if (full == nullptr) GTEST_SKIP() << "no /dev/full here";
   set_up("u", "v", "u", "v", "0", 180, 180);
-  generator_settings.out_file = full;
+  plan.min1 = plan.min2 = -1;
+  plan.max1 = plan.max2 = 1;
   // The buffer fills long before 32761 points have been written.
-  EXPECT_FALSE(write_surface(-1, 1, -1, 1, 4, 8));
+  EXPECT_FALSE(write_surface(plan, full));
   std::fclose(full);
-  generator_settings.out_file = nullptr;
 }
 
 }  // namespace

@@ -1,11 +1,18 @@
 #!/usr/bin/env python3
 """Writes the sample scenes in scenes/ (QMZ files, CR LF line ends).
 
-Run from anywhere: python3 tools/make_scenes.py. The output is deterministic,
-so running it again changes nothing.
+The figures are worked out here; the files are written by qmztool, built
+from the scene library with the rest of the project, so that they come out
+exactly as every other writer of the format writes them.
+
+Run from anywhere: python3 tools/make_scenes.py [QMZTOOL] (default
+build/tools/qmztool under the project). The output is deterministic, so
+running it again changes nothing.
 """
 import math
 import os
+import subprocess
+import sys
 
 # The 16-colour palette indices used below.
 BLUE, GREEN, CYAN, RED, MAGENTA, BROWN, LIGHTGRAY = 1, 2, 3, 4, 5, 6, 7
@@ -33,13 +40,12 @@ class SceneBuilder:
         for p in pts[1:]:
             self.draw(p, color)
 
-    def write(self, path):
-        lines = ["%u" % len(self.points)]
-        lines += ["%6.3f %6.3f %6.3f" % p for p in self.points]
-        lines.append("%u" % len(self.steps))
-        lines += ["%u %u" % s for s in self.steps]
-        with open(path, "wb") as f:
-            f.write(("\r\n".join(lines) + "\r\n").encode("ascii"))
+    def write(self, qmztool, path):
+        # repr() gives each coordinate back exactly; qmztool rounds it.
+        lines = ["point %r %r %r" % tuple(float(c) for c in p) for p in self.points]
+        lines += ["step %d %d" % s for s in self.steps]
+        subprocess.run([qmztool, "write", path], input="\n".join(lines) + "\n", text=True,
+                       check=True)
 
 
 def torus_knot(p=2, q=5, samples=400):
@@ -147,11 +153,13 @@ def helix():
 
 
 def main():
-    out = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "scenes")
+    root = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..")
+    qmztool = sys.argv[1] if len(sys.argv) > 1 else os.path.join(root, "build", "scene", "qmztool")
+    out = os.path.join(root, "scenes")
     os.makedirs(out, exist_ok=True)
     for name, build in (("curve5.qmz", torus_knot), ("cube.qmz", cube), ("axes.qmz", axes),
                         ("icosahedron.qmz", icosahedron), ("helix.qmz", helix)):
-        build().write(os.path.join(out, name))
+        build().write(qmztool, os.path.join(out, name))
 
 
 if __name__ == "__main__":

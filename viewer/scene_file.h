@@ -1,86 +1,13 @@
-// QMZ scene files: the in-memory scene and its loader.
-//
-// A scene file is plain text read as bytes: the point count, one "x y z" line
-// per point, the step count, one "point colour" line per path step. Every
-// line the loader needs ends with CR; LF and NUL bytes are dropped, a TAB
-// reads as a blank and the byte 255 ends the file.
+// How the viewer loads its scene: by name, found case-blind. The scene and
+// its file format live in scene/.
 #pragma once
 
 #include <cstdint>
-#include <cstdio>
-#include <memory>
 
-/// One point of the scene, in file units until the load normalises it.
-struct ScenePoint {
-  float x = 0.0f;
-  float y = 0.0f;
-  float z = 0.0f;
-};
+#include "scene/scene.h"
+#include "scene/scene_reader.h"
 
-/// One step of the drawing path.
-struct PathStep {
-  /// Number of the point, 1..point_count. Read as the low 16 bits of what
-  /// the file says and taken as unsigned, like the counts (files are written
-  /// with %u), so that scenes of more than 32767 points can be addressed.
-  uint16_t point = 0;
-  /// 0: move the pen to the point; otherwise draw a line to it in this colour.
-  int16_t color = 0;
-};
-
-/// The viewer's scene. Both tables are indexed from 1; entry 0 exists and is
-/// never filled. Counts are the low 16 bits of the file's counts taken as
-/// unsigned, so up to 65535 each, and the tables always have count + 1
-/// entries (never a size computed in 16 bits).
-struct Scene {
-  uint16_t point_count = 0;
-  std::unique_ptr<ScenePoint[]> points;
-  uint16_t path_count = 0;
-  std::unique_ptr<PathStep[]> path;
-
-  /// Gives back both tables, the points first, then the path, and sets both
-  /// counts to 0.
-  void release();
-};
-
-/// Size of a line buffer: at most 999 characters and the terminating NUL.
-constexpr int kSceneLineSize = 1000;
-
-/// Reads one line of a scene file into `buffer` (TAB as blank; NUL, LF and
-/// CR not stored). 1 when a line ended by CR was read; 0 when the end of the
-/// file (or a byte 255) came first; -1 when the line holds more than 999
-/// characters (reading stops there, nothing is written past the buffer).
-/// After a result other than 1 the buffer's content is of no use.
-int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]);
-
-/// Fills `point` from the text of a point line: the first three fields
-/// (runs of non-blanks) are x, y and z; further fields are not looked at; a
-/// missing field, an empty one or one without a leading number gives 0, and
-/// a field is read up to the first character that cannot continue a decimal
-/// number. False when one of the three is beyond the 32-bit float range.
-bool parse_point_line(const char* line, ScenePoint& point);
-
-/// Fills `step` from the text of a step line: the point number, then the
-/// colour (0 when the second field is missing or empty), each the low 16 bits
-/// of a decimal integer.
-void parse_step_line(const char* line, PathStep& step);
-
-/// The greatest of a, b and c.
-float max_of_three(float a, float b, float c);
-
-/// Loads the scene file `name` (found case-blind) into `scene` and normalises
-/// its points. 1 on success. 0 when the file cannot be opened or is not a
-/// valid scene: a needed line is missing or not ended by CR, a line is longer
-/// than 999 characters, a coordinate is beyond the 32-bit float range, a step
-/// names a point outside 1..point_count, or a table cannot be allocated. On
-/// failure the file is closed and `scene` is left empty.
+/// Loads the scene file `name` (found case-blind) into `scene`, as
+/// load_scene() of scene/ does. 1 on success, 0 when it was refused (the
+/// scene is then empty).
 int16_t load_scene(Scene& scene, const char* name);
-
-/// The same from a stream that is already open for reading bytes. The stream
-/// is read but not closed.
-int16_t load_scene_from(Scene& scene, std::FILE* file);
-
-/// Centres the bounding box of the points on the origin and scales them by
-/// one factor so that along the largest extent they run from -0.7071 to
-/// +0.7071. `box` holds min_x, max_x, min_y, max_y, min_z, max_z. A scene
-/// whose points all coincide (extent 0) is only moved, with scale 1.
-void normalise_points(Scene& scene, const float (&box)[6]);

@@ -1,34 +1,14 @@
-// Helpers shared by the viewer's tests: scenes from bytes, temporary folders.
+// Helpers shared by the viewer's tests: scenes from bytes, temporary folders
+// (those of the scene tests).
 #pragma once
 
-#include <gtest/gtest.h>
-#include <unistd.h>
-
-#include <climits>
-#include <cstdio>
-#include <cstdlib>
-#include <fstream>
+#include <cstdint>
 #include <string>
 
-#include "tests/support/scratch_dir.h"
+#include "scene/scene_test_support.h"
 #include "viewer/scene_file.h"
 
-/// Loads `bytes` as a scene file through an in-memory stream.
+/// Loads `bytes` as a scene file: 1 when it loads, 0 when it is refused.
 inline int16_t load_scene_bytes(Scene& scene, const std::string& bytes) {
-  // fmemopen wants a non-empty buffer; an empty file is one that has ended.
-  std::string copy = bytes.empty() ? std::string(1, '\xff') : bytes;
-  std::FILE* f = fmemopen(&copy[0], copy.size(), "rb");
-  if (f == nullptr) return -100;
-  const int16_t result = load_scene_from(scene, f);
-  std::fclose(f);
-  return result;
+  return read_scene_bytes(scene, bytes).ok() ? 1 : 0;
 }
-
-/// Writes `bytes` to the file `path`, as they are.
-inline void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
-
-/// A fresh empty folder that is the current directory for the test's life.
-using TempDirTest = weft_test::ScratchDirTest;

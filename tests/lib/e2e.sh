@@ -46,13 +46,13 @@ histogram() {
     sed -n 's/^ *\([0-9]*\):.*#\([0-9A-Fa-f]\{6\}\).*/\1 \2/p' | tr a-f A-F
 }
 
-# The RGB colours of the coloured steps of scene file $1, sorted, one a line.
+# The RGB colours of the coloured steps of scene file $1, sorted, one a line,
+# as the scene loader reads the file (qmztool, from $QMZTOOL).
 scene_colours() {
-  tr -d '\r' <"$1" | awk '
-    NR == 1 { n = $1 + 0; next }
-    NR == n + 2 { m = $1 + 0; next }
-    NR > n + 2 && NR <= n + 2 + m && ($2 % 16) != 0 { print ($2 % 16) }' |
-    sort -un | while read -r c; do echo "${kPalette[$c]}"; done | sort
+  [ -n "${QMZTOOL:-}" ] || { echo "FAIL: QMZTOOL is not set" >&2; exit 1; }
+  local colours c
+  colours=$("$QMZTOOL" colours "$1") || { echo "FAIL: $1 does not load: $colours" >&2; exit 1; }
+  for c in $colours; do echo "${kPalette[$c]}"; done | sort
 }
 
 # wait_end PID SECONDS: waits up to SECONDS for process PID to end. Returns 1

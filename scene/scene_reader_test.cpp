@@ -1,4 +1,4 @@
-#include "viewer/scene_file.h"
+#include "scene/scene_reader.h"
 
 #include <dirent.h>
 #include <gtest/gtest.h>
@@ -7,7 +7,9 @@
 #include <cmath>
 #include <string>
 
-#include "viewer/viewer_test_support.h"
+#include "platform/files.h"
+#include "scene/scene_test_support.h"
+#include "scene/scene_writer.h"
 
 namespace {
 
@@ -19,58 +21,65 @@ const string kTwoPoints = "2\r\n0 0 0\r\n1 1 1\r\n";
 struct LoadCase {
   const char* what;
   string bytes;
-  int16_t result;
+  SceneRefusal refusal;
+  uint32_t line;         // of the refusal
   uint16_t point_count;  // checked on success
   uint16_t path_count;
 };
 
 TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
+  using R = SceneRefusal;
+  constexpr R kNone = R::kNone, kLineMissing = R::kLineMissing, kLineTooLong = R::kLineTooLong;
+  constexpr R kCoordinateOutOfRange = R::kCoordinateOutOfRange;
+  constexpr R kStepPointOutOfRange = R::kStepPointOutOfRange;
   const string long_ok = "1 2 3" + string(994, ' ');   // 999 characters
   const string long_bad = "1 2 3" + string(995, ' ');  // 1000 characters
   const LoadCase cases[] = {
-      {"CR LF throughout", kTwoPoints + "2\r\n1 0\r\n2 4\r\n", 1, 2, 2},
-      {"CR alone ends lines", "2\r0 0 0\r1 1 1\r2\r1 0\r2 4\r", 1, 2, 2},
-      {"LF alone ends no line", "2\n0 0 0\n1 1 1\n2\n1 0\n2 4\n", 0, 0, 0},
-      {"last step without CR", kTwoPoints + "2\r\n1 0\r\n2 4", 0, 0, 0},
-      {"last step with LF but no CR", kTwoPoints + "2\r\n1 0\r\n2 4\n", 0, 0, 0},
-      {"file ends in the points", "3\r\n0 0 0\r\n1 1 1\r\n", 0, 0, 0},
-      {"file ends before the step count", kTwoPoints, 0, 0, 0},
-      {"empty file", "", 0, 0, 0},
-      {"no points, no steps", "0\r\n0\r\n", 1, 0, 0},
-      {"text after a count", "2 points\r\n0 0 0\r\n1 1 1\r\n1 step\r\n2 9\r\n", 1, 2, 1},
-      {"anything after the last step", kTwoPoints + "1\r\n2 9\r\ngarbage", 1, 2, 1},
-      {"NUL and LF bytes dropped", string("\0" "2\n\r", 4) + "0 0 0\r1 1 1\r1\r2\n 3\r", 1, 2, 1},
-      {"byte 255 ends the file", "0\r\xff" "0\r", 0, 0, 0},
-      {"byte 255 after the last line", "0\r0\r\xff", 1, 0, 0},
-      {"empty line is a point", "2\r\n\r\n1 1 1\r\n1\r\n1 3\r\n", 1, 2, 1},
-      {"empty line is a step to point 0", kTwoPoints + "1\r\n\r\n", 0, 0, 0},
-      {"step to point 0", kTwoPoints + "1\r\n0 4\r\n", 0, 0, 0},
-      {"step past the last point", kTwoPoints + "1\r\n3 4\r\n", 0, 0, 0},
-      {"step to a negative point", kTwoPoints + "1\r\n-1 4\r\n", 0, 0, 0},
-      {"step to the last point", kTwoPoints + "1\r\n2 4\r\n", 1, 2, 1},
-      {"white space alone is no point number", kTwoPoints + "1\r\n\v 2 4\r\n", 0, 0, 0},
-      {"steps but no points", "0\r\n1\r\n1 4\r\n", 0, 0, 0},
-      {"line of 999 characters", "1\r\n" + long_ok + "\r\n0\r\n", 1, 1, 0},
-      {"line of 1000 characters", "1\r\n" + long_bad + "\r\n0\r\n", 0, 0, 0},
-      {"1000 characters once NULs are dropped", "1\r\n" + long_ok + string(5, '\0') + "\r\n0\r\n", 1, 1, 0},
-      {"coordinate at the float limit", "1\r\n3.4028234e38 -3.4028234e38 0\r\n0\r\n", 1, 1, 0},
-      {"coordinate beyond the float range", "1\r\n0 1e39 0\r\n0\r\n", 0, 0, 0},
-      {"negative coordinate beyond the range", "1\r\n0 0 -3.5e38\r\n0\r\n", 0, 0, 0},
-      {"huge fourth field is not read", "1\r\n0 0 0 1e999\r\n0\r\n", 1, 1, 0},
-      {"tiny coordinate underflows to 0", "1\r\n1e-999 0 0\r\n0\r\n", 1, 1, 0},
+      {"CR LF throughout", kTwoPoints + "2\r\n1 0\r\n2 4\r\n", kNone, 0, 2, 2},
+      {"CR alone ends lines", "2\r0 0 0\r1 1 1\r2\r1 0\r2 4\r", kNone, 0, 2, 2},
+      {"LF alone ends no line", "2\n0 0 0\n1 1 1\n2\n1 0\n2 4\n", kLineMissing, 1, 0, 0},
+      {"last step without CR", kTwoPoints + "2\r\n1 0\r\n2 4", kLineMissing, 6, 0, 0},
+      {"last step with LF but no CR", kTwoPoints + "2\r\n1 0\r\n2 4\n", kLineMissing, 6, 0, 0},
+      {"file ends in the points", "3\r\n0 0 0\r\n1 1 1\r\n", kLineMissing, 4, 0, 0},
+      {"file ends before the step count", kTwoPoints, kLineMissing, 4, 0, 0},
+      {"empty file", "", kLineMissing, 1, 0, 0},
+      {"no points, no steps", "0\r\n0\r\n", kNone, 0, 0, 0},
+      {"text after a count", "2 points\r\n0 0 0\r\n1 1 1\r\n1 step\r\n2 9\r\n", kNone, 0, 2, 1},
+      {"anything after the last step", kTwoPoints + "1\r\n2 9\r\ngarbage", kNone, 0, 2, 1},
+      {"NUL and LF bytes dropped", string("\0" "2\n\r", 4) + "0 0 0\r1 1 1\r1\r2\n 3\r", kNone, 0, 2, 1},
+      {"byte 255 ends the file", "0\r\xff" "0\r", kLineMissing, 2, 0, 0},
+      {"byte 255 after the last line", "0\r0\r\xff", kNone, 0, 0, 0},
+      {"empty line is a point", "2\r\n\r\n1 1 1\r\n1\r\n1 3\r\n", kNone, 0, 2, 1},
+      {"empty line is a step to point 0", kTwoPoints + "1\r\n\r\n", kStepPointOutOfRange, 5, 0, 0},
+      {"step to point 0", kTwoPoints + "1\r\n0 4\r\n", kStepPointOutOfRange, 5, 0, 0},
+      {"step past the last point", kTwoPoints + "1\r\n3 4\r\n", kStepPointOutOfRange, 5, 0, 0},
+      {"step to a negative point", kTwoPoints + "1\r\n-1 4\r\n", kStepPointOutOfRange, 5, 0, 0},
+      {"step to the last point", kTwoPoints + "1\r\n2 4\r\n", kNone, 0, 2, 1},
+      {"white space alone is no point number", kTwoPoints + "1\r\n\v 2 4\r\n", kStepPointOutOfRange, 5, 0, 0},
+      {"steps but no points", "0\r\n1\r\n1 4\r\n", kStepPointOutOfRange, 3, 0, 0},
+      {"line of 999 characters", "1\r\n" + long_ok + "\r\n0\r\n", kNone, 0, 1, 0},
+      {"line of 1000 characters", "1\r\n" + long_bad + "\r\n0\r\n", kLineTooLong, 2, 0, 0},
+      {"1000 characters once NULs are dropped", "1\r\n" + long_ok + string(5, '\0') + "\r\n0\r\n", kNone, 0, 1, 0},
+      {"coordinate at the float limit", "1\r\n3.4028234e38 -3.4028234e38 0\r\n0\r\n", kNone, 0, 1, 0},
+      {"coordinate beyond the float range", "1\r\n0 1e39 0\r\n0\r\n", kCoordinateOutOfRange, 2, 0, 0},
+      {"negative coordinate beyond the range", "1\r\n0 0 -3.5e38\r\n0\r\n", kCoordinateOutOfRange, 2, 0, 0},
+      {"huge fourth field is not read", "1\r\n0 0 0 1e999\r\n0\r\n", kNone, 0, 1, 0},
+      {"tiny coordinate underflows to 0", "1\r\n1e-999 0 0\r\n0\r\n", kNone, 0, 1, 0},
       {"count of 70000 keeps its low 16 bits", "70000\r\n" + [] {
          string s;
          for (int i = 0; i < 4464; ++i) s += "0 0 0\r\n";
          return s;
-       }() + "0\r\n", 1, 4464, 0},
+       }() + "0\r\n", kNone, 0, 4464, 0},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.what);
     Scene scene;
-    EXPECT_EQ(load_scene_bytes(scene, c.bytes), c.result);
+    const SceneLoad load = read_scene_bytes(scene, c.bytes);
+    EXPECT_EQ(load.refusal, c.refusal);
+    EXPECT_EQ(load.line, c.line);
     EXPECT_EQ(scene.point_count, c.point_count);
     EXPECT_EQ(scene.path_count, c.path_count);
-    if (c.result == 0) {
+    if (!load.ok()) {
       // A failed load leaves nothing behind.
       EXPECT_EQ(scene.points, nullptr);
       EXPECT_EQ(scene.path, nullptr);
@@ -85,7 +94,7 @@ TEST(LoadSceneTest, CountsAbove32767AreUnsigned) {
   bytes += "65535\r\n";
   for (int i = 0; i < 65535; ++i) bytes += (i % 2) ? "40000 7\r\n" : "1 0\r\n";
   Scene scene;
-  ASSERT_EQ(load_scene_bytes(scene, bytes), 1);
+  ASSERT_TRUE(read_scene_bytes(scene, bytes).ok());
   EXPECT_EQ(scene.point_count, 40000);
   EXPECT_EQ(scene.path_count, 65535);
   EXPECT_EQ(scene.path[65535].point, 1);
@@ -98,7 +107,7 @@ TEST(LoadSceneTest, CountsAbove32767AreUnsigned) {
 
 TEST(LoadSceneTest, FourPointsNormaliseAsWorkedOut) {
   Scene scene;
-  ASSERT_EQ(load_scene_bytes(scene, "4\r\n0 0 0\r\n2 0 0\r\n2 1 0\r\n0 1 0\r\n0\r\n"), 1);
+  ASSERT_TRUE(read_scene_bytes(scene, "4\r\n0 0 0\r\n2 0 0\r\n2 1 0\r\n0 1 0\r\n0\r\n").ok());
   const float expected[5][3] = {{0, 0, 0},
                                 {-0.70711f, -0.35355f, 0},
                                 {0.70711f, -0.35355f, 0},
@@ -128,7 +137,7 @@ TEST(LoadSceneTest, NormalisationEdgeExtents) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Scene scene;
-    ASSERT_EQ(load_scene_bytes(scene, "2\r\n" + c.points + "0\r\n"), 1);
+    ASSERT_TRUE(read_scene_bytes(scene, "2\r\n" + c.points + "0\r\n").ok());
     const ScenePoint* got[2] = {&scene.points[1], &scene.points[2]};
     const float* want[2] = {c.first, c.second};
     for (int i = 0; i < 2; ++i) {
@@ -223,27 +232,23 @@ int open_descriptors() {
 class LoadSceneFileTest : public TempDirTest {};
 
 TEST_F(LoadSceneFileTest, FileAsTheGeneratorWritesIt) {
-  // A 3 x 2 grid as the generator writes it: "%u", "%6.3f %6.3f %6.3f",
-  // "%u %u", each line ended by CR LF; rows in colour 4, columns in 8.
-  string bytes = "6\r\n";
-  char text[80];
+  // A 3 x 2 grid written by the scene writer, as weftgen writes it; rows in
+  // colour 4, columns in 8.
+  SceneDraft draft;
   for (int j = 0; j < 2; ++j) {
-    for (int i = 0; i < 3; ++i) {
-      std::snprintf(text, sizeof text, "%6.3f %6.3f %6.3f\r\n", -3.0 + 3.0 * i, 10.0 * j, 0.125 * i * j);
-      bytes += text;
-    }
+    for (int i = 0; i < 3; ++i) draft.point(-3.0 + 3.0 * i, 10.0 * j, 0.125 * i * j);
   }
   const int path[][2] = {{1, 0}, {2, 4}, {3, 4}, {4, 0}, {5, 4}, {6, 4},
                          {1, 0}, {4, 8}, {2, 0}, {5, 8}, {3, 0}, {6, 8}};
-  bytes += "12\r\n";
-  for (const auto& s : path) {
-    std::snprintf(text, sizeof text, "%u %u\r\n", s[0], s[1]);
-    bytes += text;
-  }
-  write_file("surf1.qmz", bytes);
+  for (const auto& s : path) draft.draw(static_cast<uint32_t>(s[0]), static_cast<int16_t>(s[1]));
+  std::FILE* file = std::fopen("surf1.qmz", "wb");
+  ASSERT_NE(file, nullptr);
+  ASSERT_TRUE(write_scene(file, draft));
+  ASSERT_EQ(std::fclose(file), 0);
 
   Scene scene;
-  ASSERT_EQ(load_scene(scene, "SURF1.QMZ"), 1);  // names are case-blind
+  // The programs open names case-blind.
+  ASSERT_TRUE(load_scene(scene, "SURF1.QMZ", platform::open_case_blind).ok());
   ASSERT_EQ(scene.point_count, 6);
   ASSERT_EQ(scene.path_count, 12);
   for (int i = 0; i < 12; ++i) {
@@ -263,17 +268,23 @@ TEST_F(LoadSceneFileTest, FileAsTheGeneratorWritesIt) {
 TEST_F(LoadSceneFileTest, MissingOrFailedFilesAreClosedAndEmpty) {
   Scene scene;
   const int before = open_descriptors();
-  EXPECT_EQ(load_scene(scene, "NOSUCH.QMZ"), 0);
+  const SceneLoad missing = load_scene(scene, "NOSUCH.QMZ", platform::open_case_blind);
+  EXPECT_EQ(missing.refusal, SceneRefusal::kCannotOpen);
+  EXPECT_EQ(missing.line, 0u);
   write_file("bad.qmz", kTwoPoints + "1\r\n3 4\r\n");
-  EXPECT_EQ(load_scene(scene, "bad.qmz"), 0);
+  const SceneLoad bad = load_scene(scene, "bad.qmz", platform::open_case_blind);
+  EXPECT_EQ(bad.refusal, SceneRefusal::kStepPointOutOfRange);
+  EXPECT_EQ(bad.line, 5u);
   EXPECT_EQ(scene.points, nullptr);
   write_file("cut.qmz", "5\r\n1 2 3\r\n");
-  EXPECT_EQ(load_scene(scene, "cut.qmz"), 0);
+  const SceneLoad cut = load_scene(scene, "cut.qmz", platform::open_case_blind);
+  EXPECT_EQ(cut.refusal, SceneRefusal::kLineMissing);
+  EXPECT_EQ(cut.line, 3u);
   EXPECT_EQ(open_descriptors(), before);
 
   // A good load after failed ones fills the scene afresh.
   write_file("good.qmz", kTwoPoints + "1\r\n2 4\r\n");
-  EXPECT_EQ(load_scene(scene, "good.qmz"), 1);
+  EXPECT_TRUE(load_scene(scene, "good.qmz", platform::open_case_blind).ok());
   EXPECT_EQ(scene.path_count, 1);
   EXPECT_EQ(open_descriptors(), before);
 }
@@ -282,7 +293,8 @@ TEST(SampleScenesTest, EveryShippedSceneLoads) {
   for (const char* name : {"curve5.qmz", "cube.qmz", "axes.qmz", "icosahedron.qmz", "helix.qmz"}) {
     SCOPED_TRACE(name);
     Scene scene;
-    ASSERT_EQ(load_scene(scene, (string(WEFT_SOURCE_DIR) + "/scenes/" + name).c_str()), 1);
+    const string path = string(WEFT_SOURCE_DIR) + "/scenes/" + name;
+    ASSERT_TRUE(load_scene(scene, path.c_str(), platform::open_case_blind).ok());
     EXPECT_GT(scene.path_count, 0);
     bool has_move_after_a_line = false;
     for (int i = 2; i <= scene.path_count; ++i) {

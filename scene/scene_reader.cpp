@@ -1,0 +1,206 @@
+#include "scene/scene_reader.h"
+
+#include <cfloat>
+#include <cmath>
+#include <new>
+
+#include "common/decimal.h"
+#include "common/numeric.h"
+
+int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]) {
+  int length = 0;
+  for (;;) {
+    // Scene files run to tens of thousands of lines; the unlocked read keeps
+    // the per-byte cost down (the stream is ours alone while loading).
+    const int c = getc_unlocked(file);
+    if (c == EOF || c == 255) {
+      buffer[length] = '\0';
+      return 0;
+    }
+    if (c == '\r') {
+      buffer[length] = '\0';
+      return 1;
+    }
+    if (c == '\0' || c == '\n') continue;
+    if (length == kSceneLineSize - 1) {  // a 1000th character: no room left
+      buffer[length] = '\0';
+      return -1;
+    }
+    buffer[length++] = (c == '\t') ? ' ' : static_cast<char>(c);
+  }
+}
+
+float max_of_three(float a, float b, float c) {
+  if (a > b) return a > c ? a : c;
+  return b > c ? b : c;
+}
+
+namespace {
+
+// A field runs from a non-blank character to the next blank or the end of
+// the line. These skip over it and over the blanks after it.
+const char* skip_blanks(const char* s) {
+  while (*s == ' ') ++s;
+  return s;
+}
+const char* skip_field(const char* s) {
+  while (*s != ' ' && *s != '\0') ++s;
+  return s;
+}
+
+// A coordinate field: a decimal number at the very start of the field (no
+// white space of its own before it), or 0.
+double field_real(const char* field) {
+  if (*field == '\v' || *field == '\f') return 0.0;
+  return decimal_real(field);
+}
+
+// An integer field: white space of the field's own (vertical tab, form feed;
+// blanks end the field) before an optional sign and digits, or 0.
+int16_t field_int(const char* field) {
+  while (*field == '\v' || *field == '\f') ++field;
+  if (*field == ' ') return 0;  // the field ended in its white space
+  return decimal_int_low16(field);
+}
+
+}  // namespace
+
+bool parse_point_line(const char* line, ScenePoint& point) {
+  float* const coordinates[3] = {&point.x, &point.y, &point.z};
+  point = ScenePoint{};
+  const char* s = line;
+  for (int field = 0; field < 3; ++field) {
+    s = skip_blanks(s);
+    const float value = to_float32(field_real(s));
+    if (!std::isfinite(value)) return false;
+    *coordinates[field] = value;
+    s = skip_field(s);
+    if (*s == '\0') break;
+  }
+  return true;
+}
+
+void parse_step_line(const char* line, PathStep& step) {
+  const char* s = skip_blanks(line);
+  step.point = static_cast<uint16_t>(field_int(s));
+  s = skip_blanks(skip_field(s));
+  step.color = field_int(s);
+}
+
+namespace {
+
+// The counts are read from the whole line, so text after the number is
+// ignored. A count whose 16 bits read as negative is taken as unsigned.
+uint16_t parse_count_line(const char* line) {
+  return static_cast<uint16_t>(decimal_int_low16(line));
+}
+
+SceneLoad refuse(Scene& scene, SceneRefusal refusal, uint32_t line) {
+  scene.release();
+  return SceneLoad{refusal, line};
+}
+
+// The refusal for a line that read_scene_line did not give (result 0 or -1).
+SceneRefusal line_refusal(int16_t read_result) {
+  return read_result < 0 ? SceneRefusal::kLineTooLong : SceneRefusal::kLineMissing;
+}
+
+}  // namespace
+
+void normalise_points(Scene& scene, const float (&box)[6]) {
+  if (scene.point_count == 0) return;
+  const float min[3] = {box[0], box[2], box[4]};
+  const float max[3] = {box[1], box[3], box[5]};
+
+  // The usual path: extents and scale rounded to 32-bit floats.
+  float extent_axis[3];
+  for (int k = 0; k < 3; ++k) {
+    extent_axis[k] = to_float32(static_cast<double>(max[k]) - static_cast<double>(min[k]));
+  }
+  const float extent = max_of_three(extent_axis[0], extent_axis[1], extent_axis[2]);
+  double scale = 1.0;  // all points at one place: only move them to the origin
+  if (extent != 0.0f) {
+    const float scale32 = to_float32(std::sqrt(2.0) * static_cast<double>(extent) / 2.0);
+    if (std::isfinite(scale32) && scale32 >= FLT_MIN) {
+      scale = scale32;
+    } else {
+      // Extents at the ends of the float range (beyond FLT_MAX, or so small
+      // that the scale would lose its precision or round to 0): work in
+      // double instead, so that no infinity or NaN comes out and the figure
+      // keeps its size.
+      double widest = 0.0;
+      for (int k = 0; k < 3; ++k) {
+        widest = std::fmax(widest, static_cast<double>(max[k]) - static_cast<double>(min[k]));
+      }
+      scale = std::sqrt(2.0) * widest / 2.0;
+    }
+  }
+
+  double centre[3];
+  for (int k = 0; k < 3; ++k) {
+    centre[k] = (static_cast<double>(min[k]) + static_cast<double>(max[k])) * 0.5;
+  }
+  for (int i = 1; i <= scene.point_count; ++i) {
+    ScenePoint& p = scene.points[i];
+    p.x = to_float32((static_cast<double>(p.x) - centre[0]) / scale);
+    p.y = to_float32((static_cast<double>(p.y) - centre[1]) / scale);
+    p.z = to_float32((static_cast<double>(p.z) - centre[2]) / scale);
+  }
+}
+
+SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
+  scene.release();
+  // min_x, max_x, min_y, max_y, min_z, max_z
+  float box[6] = {1e30f, -1e30f, 1e30f, -1e30f, 1e30f, -1e30f};
+  char line[kSceneLineSize];
+  uint32_t number = 1;  // of the line read next
+  int16_t read = 0;
+
+  if ((read = read_scene_line(file, line)) != 1) return refuse(scene, line_refusal(read), number);
+  const uint16_t point_count = parse_count_line(line);
+  scene.points.reset(new (std::nothrow) ScenePoint[static_cast<size_t>(point_count) + 1]);
+  if (!scene.points) return refuse(scene, SceneRefusal::kNoMemory, number);
+  scene.point_count = point_count;
+
+  for (int i = 1; i <= point_count; ++i) {
+    ++number;
+    if ((read = read_scene_line(file, line)) != 1) return refuse(scene, line_refusal(read), number);
+    ScenePoint& p = scene.points[i];
+    if (!parse_point_line(line, p)) return refuse(scene, SceneRefusal::kCoordinateOutOfRange, number);
+    if (p.x > box[1]) box[1] = p.x;
+    if (p.x < box[0]) box[0] = p.x;
+    if (p.y > box[3]) box[3] = p.y;
+    if (p.y < box[2]) box[2] = p.y;
+    if (p.z > box[5]) box[5] = p.z;
+    if (p.z < box[4]) box[4] = p.z;
+  }
+  normalise_points(scene, box);
+
+  ++number;
+  if ((read = read_scene_line(file, line)) != 1) return refuse(scene, line_refusal(read), number);
+  const uint16_t path_count = parse_count_line(line);
+  scene.path.reset(new (std::nothrow) PathStep[static_cast<size_t>(path_count) + 1]);
+  if (!scene.path) return refuse(scene, SceneRefusal::kNoMemory, number);
+  scene.path_count = path_count;
+
+  for (int i = 1; i <= path_count; ++i) {
+    ++number;
+    if ((read = read_scene_line(file, line)) != 1) return refuse(scene, line_refusal(read), number);
+    PathStep& step = scene.path[i];
+    parse_step_line(line, step);
+    // Drawing reads points[step.point]: a number outside the table is refused
+    // here rather than read there.
+    if (step.point < 1 || step.point > point_count) {
+      return refuse(scene, SceneRefusal::kStepPointOutOfRange, number);
+    }
+  }
+  return SceneLoad{};
+}
+
+SceneLoad load_scene(Scene& scene, const char* name, SceneOpener open) {
+  std::FILE* file = open(name, "rb");
+  if (file == nullptr) return refuse(scene, SceneRefusal::kCannotOpen, 0);
+  const SceneLoad result = load_scene_from(scene, file);
+  std::fclose(file);
+  return result;
+}

@@ -1,0 +1,79 @@
+// Reading QMZ scene files.
+//
+// A scene file is plain text read as bytes: the point count, one "x y z" line
+// per point, the step count, one "point colour" line per path step. Every
+// line the loader needs ends with CR; LF and NUL bytes are dropped, a TAB
+// reads as a blank and the byte 255 ends the file.
+#pragma once
+
+#include <cstdint>
+#include <cstdio>
+
+#include "scene/scene.h"
+
+/// Why a scene file was refused.
+enum class SceneRefusal : uint8_t {
+  kNone = 0,              // loaded
+  kCannotOpen,            // the file could not be opened
+  kLineMissing,           // the file ends before a needed line is ended by CR
+  kLineTooLong,           // a line holds more than 999 characters
+  kCoordinateOutOfRange,  // a coordinate is beyond the 32-bit float range
+  kStepPointOutOfRange,   // a step names a point outside 1..point count
+  kNoMemory,              // a table could not be allocated
+};
+
+/// The outcome of a load: the refusal and the number of the line it concerns
+/// (counted from 1 in lines ended by CR; 0 when no line is concerned).
+struct SceneLoad {
+  SceneRefusal refusal = SceneRefusal::kNone;
+  uint32_t line = 0;
+
+  bool ok() const { return refusal == SceneRefusal::kNone; }
+};
+
+/// Size of a line buffer: at most 999 characters and the terminating NUL.
+constexpr int kSceneLineSize = 1000;
+
+/// Reads one line of a scene file into `buffer` (TAB as blank; NUL, LF and
+/// CR not stored). 1 when a line ended by CR was read; 0 when the end of the
+/// file (or a byte 255) came first; -1 when the line holds more than 999
+/// characters (reading stops there, nothing is written past the buffer).
+/// After a result other than 1 the buffer's content is of no use.
+int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]);
+
+/// Fills `point` from the text of a point line: the first three fields
+/// (runs of non-blanks) are x, y and z; further fields are not looked at; a
+/// missing field, an empty one or one without a leading number gives 0, and
+/// a field is read up to the first character that cannot continue a decimal
+/// number. False when one of the three is beyond the 32-bit float range.
+bool parse_point_line(const char* line, ScenePoint& point);
+
+/// Fills `step` from the text of a step line: the point number, then the
+/// colour (0 when the second field is missing or empty), each the low 16 bits
+/// of a decimal integer.
+void parse_step_line(const char* line, PathStep& step);
+
+/// The greatest of a, b and c.
+float max_of_three(float a, float b, float c);
+
+/// Opens a file by name for reading, as std::fopen does; the programs pass
+/// one that finds names case-blind.
+using SceneOpener = std::FILE* (*)(const char* name, const char* mode);
+
+/// Loads the scene file `name`, opened with `open` in mode "rb", into `scene`
+/// and normalises its points. Refused when the file cannot be opened or is
+/// not a valid scene: a needed line is missing or not ended by CR, a line is
+/// longer than 999 characters, a coordinate is beyond the 32-bit float
+/// range, a step names a point outside 1..point_count, or a table cannot be
+/// allocated. On refusal the file is closed and `scene` is left empty.
+SceneLoad load_scene(Scene& scene, const char* name, SceneOpener open);
+
+/// The same from a stream that is already open for reading bytes. The stream
+/// is read but not closed.
+SceneLoad load_scene_from(Scene& scene, std::FILE* file);
+
+/// Centres the bounding box of the points on the origin and scales them by
+/// one factor so that along the largest extent they run from -0.7071 to
+/// +0.7071. `box` holds min_x, max_x, min_y, max_y, min_z, max_z. A scene
+/// whose points all coincide (extent 0) is only moved, with scale 1.
+void normalise_points(Scene& scene, const float (&box)[6]);
