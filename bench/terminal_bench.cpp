@@ -15,7 +15,8 @@
 #include <vector>
 
 #include "platform/graphics.h"
-#include "platform/graphics_terminal.h"
+#include "platform/terminal_grid.h"
+#include "platform/terminal_paint.h"
 
 namespace {
 

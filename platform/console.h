@@ -20,17 +20,9 @@
 #include <string>
 #include <utility>
 
+#include "platform/pc_text.h"
+
 namespace platform {
-
-/// The UTF-8 form of a code page 437 character (0..255). Codes below 128 are
-/// ASCII and stand for themselves.
-std::string cp437_to_utf8(unsigned char c);
-
-/// The ANSI SGR foreground code (30..37, 90..97) for a colour of the
-/// 16-colour text palette in its PC order: 0 black, 1 blue, 2 green, 3 cyan,
-/// 4 red, 5 magenta, 6 brown, 7 light grey, 8 dark grey, 9..15 the bright
-/// forms of 1..7 (15 white). Other numbers use only their low four bits.
-int ansi_color_code(int color);
 
 class Console {
  public:

@@ -11,25 +11,6 @@
 namespace platform {
 namespace {
 
-TEST(Cp437, BoxAndSquareBecomeTheirUnicodeForms) {
-  const struct {
-    unsigned char code;
-    const char* utf8;
-  } cases[] = {
-      {201, "\u2554"}, {205, "\u2550"}, {187, "\u2557"}, {186, "\u2551"},
-      {200, "\u255A"}, {188, "\u255D"}, {254, "\u25A0"}, {'A', "A"},
-      {128, "\u00C7"}, {224, "\u03B1"}, {255, "\u00A0"}, {179, "\u2502"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(cp437_to_utf8(c.code), c.utf8) << int(c.code);
-}
-
-TEST(AnsiColors, PcPaletteOrderMapsToAnsiColours) {
-  // 0 black, 1 blue, 2 green, 3 cyan, 4 red, 5 magenta, 6 brown, 7 light grey,
-  // 8..15 the bright forms.
-  const int expected[16] = {30, 34, 32, 36, 31, 35, 33, 37, 90, 94, 92, 96, 91, 95, 93, 97};
-  for (int c = 0; c < 16; ++c) EXPECT_EQ(ansi_color_code(c), expected[c]) << c;
-}
-
 TEST(ConsoleOutput, TerminalGetsEscapesAndAPipeGetsNone) {
   for (bool terminal : {true, false}) {
     MemoryConsole console("", terminal);

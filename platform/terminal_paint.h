@@ -1,0 +1,52 @@
+// Painters: what shows the 640 x 480 framebuffer in a text terminal.
+//
+// A painter turns each picture into the bytes that bring the terminal from
+// what it showed last to the new picture. The driver owns the terminal and
+// writes these bytes; the painter only knows the terminal's size and what it
+// sent before. Today's painter draws character cells (braille patterns, or
+// half blocks on the Linux console); one that sends whole images would sit
+// beside it behind the same interface.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/terminal_grid.h"
+
+namespace platform {
+namespace terminal {
+
+class Painter {
+ public:
+  virtual ~Painter() = default;
+  /// The terminal now has `term_cols` x `term_rows` cells (0 x 0 when it
+  /// does not say), and may have moved or cut what it showed: the next
+  /// picture is sent whole.
+  virtual void resize(int term_cols, int term_rows) = 0;
+  /// What the terminal shows is no longer known (it was cleared, another
+  /// program used it): the next picture is sent whole.
+  virtual void forget() = 0;
+  /// The bytes that show `screen`: all of it the first time and after
+  /// resize() or forget(), else only what changed. Empty when nothing did.
+  virtual std::string paint(const Framebuffer& screen) = 0;
+};
+
+/// The painter of character cells in `glyphs`, in a terminal of `term_cols`
+/// x `term_rows` cells, the picture placed by fit_layout(). A full picture
+/// is full_paint_bytes(), a change repaint_bytes().
+std::unique_ptr<Painter> make_cell_painter(Glyphs glyphs, int term_cols, int term_rows);
+
+/// Turns the framebuffer into `cols` x `rows` cells. With braille, dot
+/// (dx, dy) of a picture `2*cols` x `4*rows` dots covers the framebuffer
+/// pixels x from dx*640/(2*cols) up to (dx+1)*640/(2*cols) (excluded), y
+/// likewise with 480 and 4*rows; with half blocks the picture is `cols` x
+/// `2*rows` dots. A dot is lit when any pixel it covers is not 0, so that
+/// thin lines survive the reduction. A braille cell's colour is the colour
+/// of most of the lit pixels it covers, a half block dot's the colour of
+/// most of the lit pixels that dot covers; a tie goes to the lower colour
+/// index. `cols` must be 1..kMaxCols and `rows` 1..kMaxRows.
+CellGrid encode(const Framebuffer& fb, int cols, int rows, Glyphs glyphs = Glyphs::kBraille);
+
+}  // namespace terminal
+}  // namespace platform
