@@ -2,8 +2,9 @@
 //
 // A scene file is plain text read as bytes: the point count, one "x y z" line
 // per point, the step count, one "point colour" line per path step. Every
-// line the loader needs ends with CR; LF and NUL bytes are dropped, a TAB
-// reads as a blank and the byte 255 ends the file.
+// line the loader needs ends with CR, LF or CR LF; NUL bytes are dropped, a
+// TAB reads as a blank, the byte 255 ends the file and a UTF-8 byte-order
+// mark at its start is skipped.
 #pragma once
 
 #include <cstdint>
@@ -46,7 +47,8 @@ struct Scene {
 constexpr int kSceneLineSize = 1000;
 
 /// Reads one line of a scene file into `buffer` (TAB as blank; NUL, LF and
-/// CR not stored). 1 when a line ended by CR was read; 0 when the end of the
+/// CR not stored). 1 when a line ended by CR, LF or CR LF (taken as one line
+/// end) was read; 0 when the end of the
 /// file (or a byte 255) came first; -1 when the line holds more than 999
 /// characters (reading stops there, nothing is written past the buffer).
 /// After a result other than 1 the buffer's content is of no use.
@@ -69,7 +71,7 @@ float max_of_three(float a, float b, float c);
 
 /// Loads the scene file `name` (found case-blind) into `scene` and normalises
 /// its points. 1 on success. 0 when the file cannot be opened or is not a
-/// valid scene: a needed line is missing or not ended by CR, a line is longer
+/// valid scene: a needed line is missing or has no line end, a line is longer
 /// than 999 characters, a coordinate is beyond the 32-bit float range, a step
 /// names a point outside 1..point_count, or a table cannot be allocated. On
 /// failure the file is closed and `scene` is left empty.
