@@ -98,12 +98,14 @@ TEST(ConsoleOutput, EnvironmentAsksForPlainText) {
     const char* no_color;
     bool unwanted;
   };
+  // clang-format off
   const Case cases[] = {
       {"xterm-256color", nullptr, false}, {nullptr, nullptr, false},
       {"dumb", nullptr, true},            {"dumber", nullptr, false},
       {"xterm", "1", true},               {"xterm", "", false},
       {"xterm", "0", true},               {"dumb", "", true},
   };
+  // clang-format on
   for (const Case& c : cases) {
     SCOPED_TRACE(std::string("TERM=") + (c.term ? c.term : "(unset)") +
                  " NO_COLOR=" + (c.no_color ? c.no_color : "(unset)"));
