@@ -11,7 +11,8 @@
 #     binary NAME_tests, linked with weft_NAME and with the libraries of the
 #     TEST_DEPENDS folders; its tests are registered with CTest and run in the
 #     folder's build directory, with WEFT_SOURCE_DIR defined as the source
-#     root. New files need no edit anywhere.
+#     root. New files need no edit anywhere. With BUILD_TESTING off there is
+#     no test binary.
 #
 #   weft_program_folder(NAME PROGRAM [DEPENDS folder...] [TEST_DEPENDS folder...])
 #
@@ -37,7 +38,7 @@ function(weft_library_folder name)
   endforeach()
   set_property(GLOBAL APPEND PROPERTY WEFT_LIBRARIES ${library})
 
-  if(tests)
+  if(tests AND BUILD_TESTING)
     set(test_binary ${name}_tests)
     add_executable(${test_binary} ${tests})
     target_link_libraries(${test_binary} PRIVATE ${library} GTest::gtest_main)

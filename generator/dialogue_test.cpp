@@ -41,9 +41,10 @@ struct CommandLine {
   std::vector<const char*> argv;
 };
 
-Outcome run(const std::vector<std::string>& args, const std::string& input, bool terminal = false) {
+Outcome run(const std::vector<std::string>& args, const std::string& input, bool terminal = false,
+            bool plain = false) {
   const CommandLine line(args);
-  platform::MemoryConsole console(input, terminal);
+  platform::MemoryConsole console(input, terminal, plain);
   const int status = run_weftgen(line.argc(), line.argv.data(), console);
   return {status, console.output()};
 }
@@ -158,6 +159,23 @@ TEST(WeftgenDialogue, OnATerminalColoursAndThinking) {
   const std::string ending =
       "Color 2 = \n\0337Thinking...\0338\033[K\u25A0 File SURF1.QMZ successfully created!\n";
   EXPECT_EQ(r.output.substr(r.output.size() - ending.size()), ending);
+  expect_scene_loads(here / "surf1.qmz", 26, 26, 4, 8);
+}
+
+TEST(WeftgenDialogue, OnAPlainTerminalNoEscapesAndThinkingStays) {
+  // TERM=dumb or NO_COLOR: the list in plain numbers, "Thinking..." left on
+  // its line and the final message on the next.
+  InScratchDir here;
+  const Outcome r = run({"surf1", "u", "v"}, kTypicalAnswers, true, true);
+  EXPECT_EQ(r.status, kWeftgenCreated);
+  EXPECT_EQ(r.output.find('\033'), std::string::npos) << r.output;
+  EXPECT_NE(r.output.find("colors:\n\n        1  2  3  4  5  6  7  8  9  10  11  12  13  14  15"
+                          "\n\nColor 1 = "),
+            std::string::npos)
+      << r.output;
+  const std::string ending =
+      "Color 2 = \nThinking...\n\u25A0 File SURF1.QMZ successfully created!\n";
+  EXPECT_TRUE(ends_with(r.output, ending)) << r.output;
   expect_scene_loads(here / "surf1.qmz", 26, 26, 4, 8);
 }
 

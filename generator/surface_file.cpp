@@ -49,10 +49,13 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console) {
     error = errno;
   }
 
-  // "Thinking..." goes, then the outcome.
-  if (console.is_terminal()) {
+  // "Thinking..." goes, then the outcome. A terminal without escape
+  // sequences keeps it, and the outcome follows on the next line.
+  if (console.writes_escapes()) {
     console.return_to_noted_cursor();
     console.clear_to_end_of_line();
+  } else if (console.is_terminal()) {
+    console.write("\n");
   }
   if (!written) {
     // Removes what was written, never a device or a link, nor an older

@@ -45,7 +45,7 @@ void Console::write_cp437(unsigned char c) {
 }
 
 void Console::write_escape(const char* sequence) {
-  if (terminal_) put(sequence, std::strlen(sequence));
+  if (writes_escapes()) put(sequence, std::strlen(sequence));
 }
 
 void Console::set_text_color(int color) {
@@ -178,8 +178,15 @@ bool Console::read_int16(int16_t& value) {
 
 // ---- The process's console ----
 
+bool escapes_unwanted() {
+  const char* term = std::getenv("TERM");
+  const char* no_color = std::getenv("NO_COLOR");
+  return (term != nullptr && std::strcmp(term, "dumb") == 0) ||
+         (no_color != nullptr && no_color[0] != '\0');
+}
+
 StdConsole::StdConsole(std::FILE* in, std::FILE* out)
-    : Console(isatty(fileno(out)) != 0), in_(in), out_(out) {}
+    : Console(isatty(fileno(out)) != 0, escapes_unwanted()), in_(in), out_(out) {}
 
 void StdConsole::put(const char* bytes, size_t length) {
   // Unbuffered as a screen is: each prompt shows before its answer is read,

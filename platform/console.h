@@ -6,7 +6,8 @@
 // characters (box lines, the small square). On a terminal these become ANSI
 // escape sequences that need no answer from the terminal, and the characters
 // are written as UTF-8. When the output is not a terminal (a pipe, a file),
-// no escape sequence is written at all, so the dialogue can be scripted.
+// no escape sequence is written at all, so the dialogue can be scripted; nor
+// on a terminal that asks for none (TERM=dumb, or NO_COLOR set).
 //
 // Input is one byte stream read two ways: whole lines (expressions) and
 // numbers read as formatted input (white space and line ends skipped first;
@@ -24,12 +25,19 @@
 
 namespace platform {
 
+/// True when the environment asks for output without escape sequences: TERM
+/// is "dumb", or NO_COLOR is set and not empty.
+bool escapes_unwanted();
+
 class Console {
  public:
   virtual ~Console() = default;
 
-  /// True when the output is a terminal that understands escape sequences.
+  /// True when the output is a terminal.
   bool is_terminal() const { return terminal_; }
+  /// True when escape sequences (colour, cursor) are written: the output is
+  /// a terminal, and it has not asked for plain text.
+  bool writes_escapes() const { return terminal_ && !plain_; }
 
   // ---- Output ----
 
@@ -76,7 +84,7 @@ class Console {
   bool read_int16(int16_t& value);
 
  protected:
-  explicit Console(bool terminal) : terminal_(terminal) {}
+  explicit Console(bool terminal, bool plain = false) : terminal_(terminal), plain_(plain) {}
 
   /// Writes raw bytes to the output.
   virtual void put(const char* bytes, size_t length) = 0;
@@ -93,11 +101,13 @@ class Console {
   void write_escape(const char* sequence);
 
   bool terminal_;
+  bool plain_;            // a terminal that wants no escape sequences
   std::string pushback_;  // bytes given back; the last one is read first
 };
 
 /// The process's own console: standard input and standard output. The output
-/// counts as a terminal when standard output is one.
+/// counts as a terminal when standard output is one; escape sequences are
+/// left out when escapes_unwanted().
 class StdConsole : public Console {
  public:
   StdConsole(std::FILE* in = stdin, std::FILE* out = stdout);
@@ -113,11 +123,12 @@ class StdConsole : public Console {
 };
 
 /// The in-memory twin for tests: input from a string, output into a string,
-/// bytes exactly as a real terminal (terminal = true) or a pipe would get them.
+/// bytes exactly as a real terminal (terminal = true; plain = true for one
+/// that wants no escape sequences) or a pipe would get them.
 class MemoryConsole : public Console {
  public:
-  explicit MemoryConsole(std::string input = "", bool terminal = false)
-      : Console(terminal), input_(std::move(input)) {}
+  explicit MemoryConsole(std::string input = "", bool terminal = false, bool plain = false)
+      : Console(terminal, plain), input_(std::move(input)) {}
 
   const std::string& output() const { return output_; }
   /// The input not read yet (bytes read ahead and given back included).

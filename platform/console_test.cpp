@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@ namespace {
 TEST(ConsoleOutput, TerminalGetsEscapesAndAPipeGetsNone) {
   for (bool terminal : {true, false}) {
     MemoryConsole console("", terminal);
+    EXPECT_EQ(console.writes_escapes(), terminal);
     console.write("a");
     console.set_text_color(4);
     console.print("%d|%s", 12, "b");
@@ -27,6 +29,70 @@ TEST(ConsoleOutput, TerminalGetsEscapesAndAPipeGetsNone) {
     } else {
       EXPECT_EQ(console.output(), "a12|b\u25A0");
     }
+  }
+}
+
+TEST(ConsoleOutput, PlainTerminalGetsNoEscapes) {
+  MemoryConsole console("", true, true);
+  EXPECT_TRUE(console.is_terminal());
+  EXPECT_FALSE(console.writes_escapes());
+  console.set_text_color(4);
+  console.write("a");
+  console.reset_text_color();
+  console.note_cursor();
+  console.write_cp437(254);
+  console.return_to_noted_cursor();
+  console.clear_to_end_of_line();
+  EXPECT_EQ(console.output(), "a\u25A0");
+}
+
+// Sets or unsets TERM and NO_COLOR for one case; the old values come back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    const char* old = std::getenv(name);
+    had_ = old != nullptr;
+    if (had_) old_ = old;
+    if (value != nullptr) {
+      setenv(name, value, 1);
+    } else {
+      unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (had_) {
+      setenv(name_, old_.c_str(), 1);
+    } else {
+      unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  bool had_;
+  std::string old_;
+};
+
+TEST(ConsoleOutput, EnvironmentAsksForPlainText) {
+  struct Case {
+    const char* term;
+    const char* no_color;
+    bool unwanted;
+  };
+  // clang-format off
+  const Case cases[] = {
+      {"xterm-256color", nullptr, false}, {nullptr, nullptr, false},
+      {"dumb", nullptr, true},            {"dumber", nullptr, false},
+      {"xterm", "1", true},               {"xterm", "", false},
+      {"xterm", "0", true},               {"dumb", "", true},
+  };
+  // clang-format on
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string("TERM=") + (c.term ? c.term : "(unset)") +
+                 " NO_COLOR=" + (c.no_color ? c.no_color : "(unset)"));
+    ScopedEnv term("TERM", c.term);
+    ScopedEnv no_color("NO_COLOR", c.no_color);
+    EXPECT_EQ(escapes_unwanted(), c.unwanted);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <new>
 
 #include "common/decimal.h"
@@ -17,11 +18,17 @@ int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]) {
       buffer[length] = '\0';
       return 0;
     }
-    if (c == '\r') {
+    // CR, LF and CR LF each end a line, so that a file written on Linux
+    // reads as the same file written on DOS.
+    if (c == '\r' || c == '\n') {
+      if (c == '\r') {
+        const int next = getc_unlocked(file);
+        if (next != '\n' && next != EOF) ungetc(next, file);
+      }
       buffer[length] = '\0';
       return 1;
     }
-    if (c == '\0' || c == '\n') continue;
+    if (c == '\0') continue;
     if (length == kSceneLineSize - 1) {  // a 1000th character: no room left
       buffer[length] = '\0';
       return -1;
@@ -91,6 +98,14 @@ namespace {
 
 // The counts are read from the whole line, so text after the number is
 // ignored. A count whose 16 bits read as negative is taken as unsigned.
+// Editors may start a text file with a UTF-8 byte-order mark; it is not part
+// of the first line.
+void skip_byte_order_mark(char (&line)[kSceneLineSize]) {
+  if (std::strncmp(line, "\xEF\xBB\xBF", 3) == 0) {
+    std::memmove(line, line + 3, std::strlen(line + 3) + 1);
+  }
+}
+
 uint16_t parse_count_line(const char* line) {
   return static_cast<uint16_t>(decimal_int_low16(line));
 }
@@ -157,6 +172,7 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
   int16_t read = 0;
 
   if ((read = read_scene_line(file, line)) != 1) return refuse(scene, line_refusal(read), number);
+  skip_byte_order_mark(line);
   const uint16_t point_count = parse_count_line(line);
   scene.points.reset(new (std::nothrow) ScenePoint[static_cast<size_t>(point_count) + 1]);
   if (!scene.points) return refuse(scene, SceneRefusal::kNoMemory, number);

@@ -2,8 +2,9 @@
 //
 // A scene file is plain text read as bytes: the point count, one "x y z" line
 // per point, the step count, one "point colour" line per path step. Every
-// line the loader needs ends with CR; LF and NUL bytes are dropped, a TAB
-// reads as a blank and the byte 255 ends the file.
+// line the loader needs ends with CR, LF or CR LF; NUL bytes are dropped, a
+// TAB reads as a blank, the byte 255 ends the file and a UTF-8 byte-order
+// mark at its start is skipped.
 #pragma once
 
 #include <cstdint>
@@ -15,7 +16,7 @@
 enum class SceneRefusal : uint8_t {
   kNone = 0,              // loaded
   kCannotOpen,            // the file could not be opened
-  kLineMissing,           // the file ends before a needed line is ended by CR
+  kLineMissing,           // the file ends before a needed line has its line end
   kLineTooLong,           // a line holds more than 999 characters
   kCoordinateOutOfRange,  // a coordinate is beyond the 32-bit float range
   kStepPointOutOfRange,   // a step names a point outside 1..point count
@@ -23,7 +24,7 @@ enum class SceneRefusal : uint8_t {
 };
 
 /// The outcome of a load: the refusal and the number of the line it concerns
-/// (counted from 1 in lines ended by CR; 0 when no line is concerned).
+/// (counted from 1 in lines ended by CR, LF or CR LF; 0 when no line is concerned).
 struct SceneLoad {
   SceneRefusal refusal = SceneRefusal::kNone;
   uint32_t line = 0;
@@ -35,7 +36,8 @@ struct SceneLoad {
 constexpr int kSceneLineSize = 1000;
 
 /// Reads one line of a scene file into `buffer` (TAB as blank; NUL, LF and
-/// CR not stored). 1 when a line ended by CR was read; 0 when the end of the
+/// CR not stored). 1 when a line ended by CR, LF or CR LF (taken as one line
+/// end) was read; 0 when the end of the
 /// file (or a byte 255) came first; -1 when the line holds more than 999
 /// characters (reading stops there, nothing is written past the buffer).
 /// After a result other than 1 the buffer's content is of no use.
@@ -62,7 +64,7 @@ using SceneOpener = std::FILE* (*)(const char* name, const char* mode);
 
 /// Loads the scene file `name`, opened with `open` in mode "rb", into `scene`
 /// and normalises its points. Refused when the file cannot be opened or is
-/// not a valid scene: a needed line is missing or not ended by CR, a line is
+/// not a valid scene: a needed line is missing or has no line end, a line is
 /// longer than 999 characters, a coordinate is beyond the 32-bit float
 /// range, a step names a point outside 1..point_count, or a table cannot be
 /// allocated. On refusal the file is closed and `scene` is left empty.

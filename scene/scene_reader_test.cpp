@@ -37,16 +37,23 @@ TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
   const LoadCase cases[] = {
       {"CR LF throughout", kTwoPoints + "2\r\n1 0\r\n2 4\r\n", kNone, 0, 2, 2},
       {"CR alone ends lines", "2\r0 0 0\r1 1 1\r2\r1 0\r2 4\r", kNone, 0, 2, 2},
-      {"LF alone ends no line", "2\n0 0 0\n1 1 1\n2\n1 0\n2 4\n", kLineMissing, 1, 0, 0},
+      {"LF alone ends lines", "2\n0 0 0\n1 1 1\n2\n1 0\n2 4\n", kNone, 0, 2, 2},
+      {"CR LF, LF and CR mixed", "2\n0 0 0\r\n1 1 1\r2\n1 0\r\n2 4\n", kNone, 0, 2, 2},
+      {"LF CR is two line ends", "2\n\r1 1 1\n1\n1 3\n", kNone, 0, 2, 1},
+      {"last step without LF", "2\n0 0 0\n1 1 1\n2\n1 0\n2 4", kLineMissing, 6, 0, 0},
+      {"byte-order mark skipped", "\xEF\xBB\xBF" + kTwoPoints + "2\r\n1 0\r\n2 4\r\n", kNone, 0, 2, 2},
+      {"byte-order mark on a Linux file", "\xEF\xBB\xBF" "2\n0 0 0\n1 1 1\n2\n1 0\n2 4\n", kNone, 0, 2, 2},
+      {"byte-order mark only at the start", kTwoPoints + "\xEF\xBB\xBF" "1\r\n2 4\r\n", kNone, 0, 2, 0},
+      {"part of a byte-order mark", "\xEF\xBB" "2\r\n0 0 0\r\n1 1 1\r\n", kNone, 0, 0, 0},
       {"last step without CR", kTwoPoints + "2\r\n1 0\r\n2 4", kLineMissing, 6, 0, 0},
-      {"last step with LF but no CR", kTwoPoints + "2\r\n1 0\r\n2 4\n", kLineMissing, 6, 0, 0},
+      {"last step ended by LF alone", kTwoPoints + "2\r\n1 0\r\n2 4\n", kNone, 0, 2, 2},
       {"file ends in the points", "3\r\n0 0 0\r\n1 1 1\r\n", kLineMissing, 4, 0, 0},
       {"file ends before the step count", kTwoPoints, kLineMissing, 4, 0, 0},
       {"empty file", "", kLineMissing, 1, 0, 0},
       {"no points, no steps", "0\r\n0\r\n", kNone, 0, 0, 0},
       {"text after a count", "2 points\r\n0 0 0\r\n1 1 1\r\n1 step\r\n2 9\r\n", kNone, 0, 2, 1},
       {"anything after the last step", kTwoPoints + "1\r\n2 9\r\ngarbage", kNone, 0, 2, 1},
-      {"NUL and LF bytes dropped", string("\0" "2\n\r", 4) + "0 0 0\r1 1 1\r1\r2\n 3\r", kNone, 0, 2, 1},
+      {"NUL bytes dropped", string("\0" "2\r\n", 4) + "0 0 0\r1 1 1\r1\r" + string("2\0 3\r", 5), kNone, 0, 2, 1},
       {"byte 255 ends the file", "0\r\xff" "0\r", kLineMissing, 2, 0, 0},
       {"byte 255 after the last line", "0\r0\r\xff", kNone, 0, 0, 0},
       {"empty line is a point", "2\r\n\r\n1 1 1\r\n1\r\n1 3\r\n", kNone, 0, 2, 1},
@@ -196,16 +203,18 @@ TEST(SceneLineTest, FieldsOfPointAndStepLines) {
 }
 
 TEST(SceneLineTest, ReadLineNeverWritesPastTheBuffer) {
-  // Tabs become blanks, NUL/LF vanish; a too-long line stops at 999 stored
-  // characters with the NUL in the last byte.
-  string bytes = string("a\tb\0c\nd\r", 8) + string(5000, 'x') + "\r";
+  // Tabs become blanks, NULs vanish, CR LF is one line end; a too-long line
+  // stops at 999 stored characters with the NUL in the last byte.
+  string bytes = string("a\tb\0c\r\nd\n", 9) + string(5000, 'x') + "\r";
   std::FILE* f = fmemopen(&bytes[0], bytes.size(), "rb");
   ASSERT_NE(f, nullptr);
   char buffer[kSceneLineSize + 1];
   buffer[kSceneLineSize] = '#';  // a guard byte just past the line buffer
   char (&line)[kSceneLineSize] = *reinterpret_cast<char (*)[kSceneLineSize]>(buffer);
   EXPECT_EQ(read_scene_line(f, line), 1);
-  EXPECT_STREQ(line, "a bcd");
+  EXPECT_STREQ(line, "a bc");
+  EXPECT_EQ(read_scene_line(f, line), 1);
+  EXPECT_STREQ(line, "d");
   EXPECT_EQ(read_scene_line(f, line), -1);
   EXPECT_EQ(std::string(line), string(999, 'x'));
   EXPECT_EQ(buffer[kSceneLineSize], '#');

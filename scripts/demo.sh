@@ -28,6 +28,12 @@ no_screen() {
   exit 1
 }
 
+# What building and running need, and a virtual display (xvfb, xauth) for
+# the xvfb-run hint below; the test tools are left to scripts/test.sh.
+if [ -z "${WEFT_BUILD_DIR:-}" ]; then
+  bash scripts/deps.sh demo || { say "could not install the packages it needs (see above)"; exit 1; }
+fi
+
 if display_opens; then
   where="a window"
 elif terminal_usable; then
@@ -43,10 +49,13 @@ if [ -n "${WEFT_BUILD_DIR:-}" ]; then
   done
 else
   build="$root/build"
-  bash scripts/deps.sh || { say "could not install the packages it needs (see above)"; exit 1; }
   say "building spinvue and weftgen in build/ (the first time takes a minute or two)"
   mkdir -p "$build"
-  if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo &&
+  # A fresh folder is configured without the tests, whose libraries the demo
+  # does not install; a folder configured before keeps its choice.
+  testing=()
+  [ -f "$build/CMakeCache.txt" ] || testing=(-DBUILD_TESTING=OFF)
+  if ! { cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo "${testing[@]}" &&
          cmake --build "$build" -j"$(nproc)" --target spinvue weftgen; } >"$build/demo-build.log" 2>&1; then
     tail -n 30 "$build/demo-build.log"
     say "the build failed; the whole log is in build/demo-build.log"

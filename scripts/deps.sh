@@ -1,14 +1,40 @@
 #!/usr/bin/env bash
-# Installs the Debian packages that building, the demo and the tests need,
-# when any of them is missing. Safe to run again.
+# Installs the Debian packages a task needs, when any of them is missing.
+# Safe to run again.
+#
+#   bash scripts/deps.sh build   building the programs and the tools
+#   bash scripts/deps.sh demo    the same, and a virtual display for
+#                                `xvfb-run -a bash scripts/demo.sh`
+#   bash scripts/deps.sh [test]  the same, and everything the tests use
+#                                (GoogleTest, Google Benchmark, tmux, xdotool,
+#                                ImageMagick, clang, valgrind, ...)
+#   bash scripts/deps.sh --list TASK   only prints that task's packages
 set -euo pipefail
 
-packages=(
-  build-essential cmake pkg-config
-  libgtest-dev libbenchmark-dev libsdl2-dev libpng-dev
-  xvfb xdotool x11-utils x11-apps imagemagick tmux
+build=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
+# xvfb-run needs xauth, which xvfb only recommends.
+demo=("${build[@]}" xvfb xauth)
+test=("${demo[@]}"
+  libgtest-dev libbenchmark-dev
+  xdotool x11-utils x11-apps imagemagick tmux
   clang libclang-rt-14-dev clang-format valgrind groff-base
 )
+
+list_only=""
+if [ "${1:-}" = --list ]; then
+  list_only=1
+  shift
+fi
+case "${1:-test}" in
+  build) packages=("${build[@]}") ;;
+  demo) packages=("${demo[@]}") ;;
+  test) packages=("${test[@]}") ;;
+  *) echo "usage: bash scripts/deps.sh [--list] [build|demo|test]" >&2; exit 2 ;;
+esac
+if [ -n "$list_only" ]; then
+  printf '%s\n' "${packages[@]}"
+  exit 0
+fi
 
 missing=()
 for p in "${packages[@]}"; do

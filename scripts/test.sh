@@ -10,7 +10,7 @@
 set -uo pipefail
 cd "$(dirname "$0")/.."
 root=$(pwd)
-bash scripts/deps.sh || exit 1
+bash scripts/deps.sh test || exit 1
 export WEFT_REQUIRE_TOOLS=1
 
 passed=0
@@ -52,6 +52,12 @@ if bash scripts/build.sh build-asan -DWEFT_WERROR=ON -DWEFT_SANITIZE=ON -DWEFT_B
 else
   failed=$((failed + 1)); failures+=("sanitizer build does not compile")
 fi
+
+# A build without the tests (no GoogleTest, no Google Benchmark) and one
+# without SDL2, in scratch folders: each configures, builds and says so.
+step "builds without tests and without SDL2" \
+  env SOURCE_DIR="$root" WORK_DIR="$root/build-options" WEFT_BUILD_OPTIONS_BUILD=1 \
+  bash tests/run_e2e.sh "$root/tests/e2e_build_options.sh"
 
 if [ -f scripts/fuzz.sh ]; then
   step "fuzzing" bash scripts/fuzz.sh "${WEFT_FUZZ_SECONDS:-60}"

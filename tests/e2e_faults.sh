@@ -193,14 +193,14 @@ mkfifo pipe.qmz
 ln -s /dev/zero zero.qmz
 ln -s gone.qmz VANISHED.QMZ   # the name resolves, the entry behind it is gone
 printf '3\r\n0 0 0\r\n1 1 1\r\n' >cut.qmz
-printf '2\n0 0 0\n1 1 1\n1\n1 0\n' >unix.qmz
+printf '2\n0 0 0\n1 1 1\n1\n1 0' >unix.qmz   # LF line ends, the last one missing
 expect_silent_refusal "on a directory" dir
 expect_silent_refusal "on a FIFO without a writer" pipe
 expect_silent_refusal "on /dev/zero" zero.qmz
 expect_silent_refusal "on a name whose file is gone" vanished
 expect_silent_refusal "on a missing file" missing
 expect_silent_refusal "on a truncated file" cut
-expect_silent_refusal "on a file with LF line ends" unix
+expect_silent_refusal "on a Linux file whose last line has no line end" unix
 
 # A file that vanishes between the checks: the name is resolved case-blind
 # (Late.qmz for "late"), then the file is removed just before it is opened.

@@ -9,6 +9,9 @@
 #   spinvue cube SMALL     small.cfg sets size=50: 72 pixels across
 #   spinvue cube PERSP     persp.cfg sets method=1: the near face grows to
 #                          260 pixels, the far face shrinks inside it
+#   spinvue cube_lf LINUX  the cube and small.cfg as written on Linux: LF
+#                          line ends, a UTF-8 byte-order mark, a last line
+#                          without a line end: the same picture as SMALL
 # Each run is frozen with a key, photographed twice, and ended with ESC,
 # which must give exit status 0. The figure's bounding box is compared with
 # the one the projection gives for these settings, to the pixel.
@@ -66,6 +69,9 @@ delay = 20
 EOF
 printf 'size = 50 ; small\r\n' >small.cfg
 printf 'method = 1 ; perspective\r\n' >persp.cfg
+# The same cube and size as Linux editors may leave them.
+{ printf '\xEF\xBB\xBF'; tr -d '\r' <cube.qmz; } >cube_lf.qmz
+printf '\xEF\xBB\xBF; written on Linux\nsize = 50' >linux.cfg
 
 # The bounding box of everything not black in shot $1, in screen pixels:
 # "x0 y0 x1 y1" (inclusive), after checking that the window shows the
@@ -159,6 +165,7 @@ far_face="206 239 X 431 239 X 319 126 X 319 351 X"
 run default "198 118 439 359" "198 239 1 439 239 1 ${far_face//X/0}" cube
 # size 50: 35.36 pixels each side.
 run small "283 203 354 274" "283 239 1 354 239 1 319 203 1 319 274 1" cube SMALL
+run linux "283 203 354 274" "283 239 1 354 239 1 319 203 1 319 274 1" cube_lf LINUX
 # Perspective: the near face (depth +0.7071) is scaled by 10 / (10 - 0.7071),
 # 129.36 pixels each side; the far face by 10 / (10 + 0.7071).
 run persp "189 109 448 368" "189 239 1 448 239 1 ${far_face//X/1}" cube PERSP

@@ -176,7 +176,7 @@ TEST_F(RenderPngTest, AnglesTurnTheFigure) {
 }
 
 TEST_F(RenderPngTest, RefusesBadCommandLinesAndUnloadableScenes) {
-  std::ofstream(dir_ + "/broken.qmz", std::ios::binary) << "3\n0 0 0\n";  // LF alone: no line
+  std::ofstream(dir_ + "/broken.qmz", std::ios::binary) << "3\n0 0 0\n";  // one of its three points
   const struct {
     const char* args;
     int status;

@@ -21,6 +21,11 @@ constexpr size_t kLineChars = 199;   // longest line once comment and blanks are
 // reading just as the real end does.
 constexpr int kEndOfInput = 255;
 
+// DOS ends a text file with byte 26; editors may start one with a UTF-8
+// byte-order mark.
+constexpr char kEndOfFileMark = 26;
+constexpr char kByteOrderMark[] = "\xEF\xBB\xBF";
+
 constexpr double kPi = 3.14159265358979323846;
 
 enum class Kind { Int16, Text, Degrees, Real };
@@ -139,21 +144,28 @@ int16_t read_config_file(ViewerSettings& settings, const char* name) {
   if (in == nullptr) return 0;
 
   char line[kLineBuffer];
-  for (;;) {
+  for (bool first = true;; first = false) {
     size_t n = 0;
     int byte;
     for (;;) {
       byte = std::fgetc(in);
       if (byte == EOF) byte = kEndOfInput;
-      if (byte == 13 || byte == kEndOfInput) break;
-      if (byte == 0 || byte == 10) continue;
+      // CR, LF and CR LF each end a line: a file written on Linux reads as
+      // the same file written on DOS (CR LF gives an extra empty line, which
+      // changes nothing).
+      if (byte == 13 || byte == 10 || byte == kEndOfInput) break;
+      if (byte == 0) continue;
       // Bytes past the 999th of a line are dropped; the line is applied as cut.
       if (n < kLineBuffer - 1) line[n++] = static_cast<char>(byte);
     }
-    // A line cut off by the end of the input loses its last character (in a
-    // DOS file that is the end-of-file mark, byte 26).
-    if (byte == kEndOfInput && n > 0) --n;
+    // A line cut off by the end of the input keeps its characters, all but a
+    // DOS end-of-file mark (byte 26) at its end.
+    if (byte == kEndOfInput && n > 0 && line[n - 1] == kEndOfFileMark) --n;
     line[n] = '\0';
+    // A UTF-8 byte-order mark before the first line is not part of it.
+    if (first && n >= 3 && std::memcmp(line, kByteOrderMark, 3) == 0) {
+      std::memmove(line, line + 3, n - 2);
+    }
     apply_config_line(settings, line);
     if (byte == kEndOfInput) break;
   }

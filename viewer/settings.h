@@ -29,9 +29,10 @@ struct ViewerSettings {
 
 /// Reads the settings file `name` (".CFG" appended when it holds no '.'; the
 /// file is found case-blind) and applies it line by line to `settings`.
-/// A line ends at CR; LF and NUL bytes are dropped; byte 255 ends the input
-/// like the real end, and a line cut off by the end loses its last character.
-/// Bytes past the 999th of a line are dropped.
+/// A line ends at CR, LF or CR LF; NUL bytes are dropped; byte 255 ends the
+/// input like the real end, and a line cut off by the end loses a DOS
+/// end-of-file mark (byte 26) at its end. A UTF-8 byte-order mark at the
+/// start is skipped. Bytes past the 999th of a line are dropped.
 /// 1 when the file could be opened, 0 otherwise (settings unchanged). A name
 /// that does not fit 199 characters, ".CFG" included, is not read (0).
 int16_t read_config_file(ViewerSettings& settings, const char* name);

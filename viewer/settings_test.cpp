@@ -127,20 +127,36 @@ TEST_F(SettingsFiles, ContentsAndTheSettingsTheyLeave) {
       {"delay=5;;=7\r\n", [](ViewerSettings& s) { s.delay = 5; }},
       {"\r\n\r\n", [](ViewerSettings&) {}},
       {"", [](ViewerSettings&) {}},
-      // Line ends: LF alone joins lines; the end of the input eats a character.
-      {"delay=10\nlim1=3\n", [](ViewerSettings& s) { s.delay = 10; }},
-      {"delay=100", [](ViewerSettings& s) { s.delay = 10; }},
+      // Line ends: CR, LF and CR LF each end a line, so a Linux file reads
+      // as the DOS one; a last line without a line end keeps every character.
+      {"delay=10\nlim1=3\n", [](ViewerSettings& s) { s.delay = 10; s.lim1 = 3; }},
+      {"delay=10\r\nlim1=3\r\n", [](ViewerSettings& s) { s.delay = 10; s.lim1 = 3; }},
+      {"delay=10\rlim1=3\r", [](ViewerSettings& s) { s.delay = 10; s.lim1 = 3; }},
+      {"file=a.qmz\nlim2=-4\n", [](ViewerSettings& s) { std::strcpy(s.file, "a.qmz"); s.lim2 = -4; }},
+      {"file=a.qmz\n\rlim2=-4", [](ViewerSettings& s) { std::strcpy(s.file, "a.qmz"); s.lim2 = -4; }},
+      {"delay=100", [](ViewerSettings& s) { s.delay = 100; }},
+      {"file=a.qmz", [](ViewerSettings& s) { std::strcpy(s.file, "a.qmz"); }},
       {"delay=100\r", [](ViewerSettings& s) { s.delay = 100; }},
-      {"delay=100\n", [](ViewerSettings& s) { s.delay = 10; }},
-      {"lim1=3\rdelay=100", [](ViewerSettings& s) { s.lim1 = 3; s.delay = 10; }},
+      {"delay=100\n", [](ViewerSettings& s) { s.delay = 100; }},
+      {"lim1=3\rdelay=100", [](ViewerSettings& s) { s.lim1 = 3; s.delay = 100; }},
       {"lim1=3\r\ndelay=100\r\n", [](ViewerSettings& s) { s.lim1 = 3; s.delay = 100; }},
-      // The DOS end-of-file mark, byte 26.
+      // The DOS end-of-file mark, byte 26, goes when it ends the input.
       {"delay=100\x1a", [](ViewerSettings& s) { s.delay = 100; }},
+      {"file=a.qmz\x1a", [](ViewerSettings& s) { std::strcpy(s.file, "a.qmz"); }},
+      {"file=a\x1a.qmz\r\n", [](ViewerSettings& s) { std::strcpy(s.file, "a\x1a.qmz"); }},
       {"delay=100\r\n\x1a", [](ViewerSettings& s) { s.delay = 100; }},
       {"delay=100\r\x1a", [](ViewerSettings& s) { s.delay = 100; }},
+      {"delay=100\n\x1a", [](ViewerSettings& s) { s.delay = 100; }},
+      // A UTF-8 byte-order mark is skipped at the start, and only there.
+      {"\xEF\xBB\xBF" "delay=100\r\n", [](ViewerSettings& s) { s.delay = 100; }},
+      {"\xEF\xBB\xBF" "delay=100\nlim1=3\n", [](ViewerSettings& s) { s.delay = 100; s.lim1 = 3; }},
+      {"\xEF\xBB\xBF" "delay=100", [](ViewerSettings& s) { s.delay = 100; }},
+      {"\xEF\xBB\xBF", [](ViewerSettings&) {}},
+      {"delay=1\n\xEF\xBB\xBF" "delay=2\n", [](ViewerSettings& s) { s.delay = 1; }},
+      {"\xEF\xBB" "delay=100\n", [](ViewerSettings&) {}},
       // Byte 255 ends the input; the line in hand is the last line.
       {"lim1=3\r\n\xff" "delay=7\r\n", [](ViewerSettings& s) { s.lim1 = 3; }},
-      {"lim1=34\xff" "delay=7\r\n", [](ViewerSettings& s) { s.lim1 = 3; }},
+      {"lim1=34\xff" "delay=7\r\n", [](ViewerSettings& s) { s.lim1 = 34; }},
       // Zero bytes are dropped wherever they stand.
       {"del\0ay=1\0" "00\r\n"s, [](ViewerSettings& s) { s.delay = 100; }},
       // The last value read for a key wins.
