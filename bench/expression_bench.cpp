@@ -10,6 +10,7 @@
 
 #include "common/numeric.h"
 #include "generator/expression_eval.h"
+#include "generator/expression_reference.h"
 #include "generator/expression_text.h"
 
 namespace {

@@ -7,7 +7,7 @@
 
 #include "common/decimal.h"
 #include "common/numeric.h"
-#include "generator/expression_text.h"
+#include "generator/expression_functions.h"
 
 int16_t expr_error = 0;
 
@@ -29,59 +29,9 @@ const char* const kMessages[] = {
     "Expression too long",
 };
 
-// Texts are indexed by 16-bit positions; a longer one cannot be taken apart.
-constexpr size_t kMaxTextLength = INT16_MAX;
+}  // namespace
 
-// The function table, in the order in which prefixes are tried. Every prefix
-// ends with "(" and none is the start of another, so at most one matches.
-struct Function {
-  const char* prefix;
-  int16_t length;
-};
-const Function kFunctions[17] = {
-    {"SQRT(", 5},  {"EXP(", 4},    {"LOG(", 4},    {"SQR(", 4},    {"SIN(", 4},   {"COS(", 4},
-    {"TAN(", 4},   {"ARCSIN(", 7}, {"ARCCOS(", 7}, {"ARCTAN(", 7}, {"SINH(", 5},  {"COSH(", 5},
-    {"TANH(", 5},  {"FABS(", 5},   {"INT(", 4},    {"ROUND(", 6},  {"SIGN(", 5},
-};
-
-// The value of function `f` (index into kFunctions) for the argument v.
-double apply_function(int f, double v) {
-  switch (f) {
-    case 0: return std::sqrt(v);
-    case 1: return std::exp(v);
-    case 2: return std::log(v);
-    case 3: {
-      const double w = to_float32(v);
-      return w * w;  // exact in double: both factors have 24-bit mantissas
-    }
-    case 4: return std::sin(v);
-    case 5: return std::cos(v);
-    case 6: return std::tan(v);
-    case 7: return std::asin(v);
-    case 8: return std::acos(v);
-    case 9: return std::atan(v);
-    case 10: return std::sinh(v);
-    case 11: return std::cosh(v);
-    case 12: return std::tanh(v);
-    case 13: return std::fabs(v);
-    case 14: return std::floor(v);
-    case 15: {
-      // Halves round up: 2.5 -> 3, -2.5 -> -2. An infinity stays itself
-      // (w - f is NaN there), NaN stays NaN.
-      const float w = to_float32(v);
-      const float f = std::floor(w);  // exact: a float's floor is a float
-      if (static_cast<double>(w) - static_cast<double>(f) >= 0.5) return static_cast<double>(f) + 1.0;
-      return f;
-    }
-    default: return to_float32(v) < 0.0f ? -1.0 : 1.0;  // SIGN: 0 and NaN give 1
-  }
-}
-
-// One of the five operators on operands already rounded to single precision,
-// worked out in double. Division by less than min_divisor and a negative base
-// under a fractional power give 0 and their codes; NaN operands give NaN
-// without a code, as IEEE arithmetic does.
-double apply_operator(char op, double a, double b) {
+double expr_operator(char op, double a, double b) {
   switch (op) {
     case '+': return a + b;
     case '-': return a - b;
@@ -104,74 +54,16 @@ double apply_operator(char op, double a, double b) {
   }
 }
 
+namespace {
+
 double factorial_of(double v) { return expr_factorial(to_float32(v)); }
 
 // ---------------------------------------------------------------------------
-// The plain reading: each step on the text itself, operands copied to the
-// heap, the split's work table taken from the heap.
-
-double reference_eval(char* text) {
-  // Enclosing brackets; an empty pair leaves the empty text.
-  while (text[0] == '(' &&
-         str_match_bracket(text, 0) == static_cast<int16_t>(std::strlen(text) - 1)) {
-    if (str_bracket_inner(text, 0) == nullptr) text[0] = '\0';
-  }
-
-  const int16_t p = expr_split_position(text);
-  if (p == -1) return 0.0;
-  if (p != 0) {
-    const size_t len = std::strlen(text);
-    const size_t plen = static_cast<size_t>(p);
-    char* left = static_cast<char*>(std::malloc(plen + 1));
-    char* right = static_cast<char*>(std::malloc(len - plen));
-    if (left == nullptr || right == nullptr) {
-      std::free(left);
-      std::free(right);
-      expr_error = kExprOutOfMemory;
-      return 0.0;
-    }
-    std::memcpy(left, text, plen);
-    left[plen] = '\0';
-    std::memcpy(right, text + plen + 1, len - plen);  // with the terminator
-    const double a = to_float32(reference_eval(left));
-    std::free(left);
-    const double b = to_float32(reference_eval(right));
-    std::free(right);
-    return apply_operator(text[p], a, b);
-  }
-
-  const size_t len = std::strlen(text);
-  if (text[0] == '-') {
-    std::memmove(text, text + 1, len);
-    return -reference_eval(text);
-  }
-  if (text[0] == '+') {
-    std::memmove(text, text + 1, len);
-    return reference_eval(text);
-  }
-  // The factorial mark is taken before a function call, so that in SIN(X)!
-  // it applies to the call's value.
-  if (len > 0 && text[len - 1] == '!') {
-    text[len - 1] = '\0';
-    return factorial_of(reference_eval(text));
-  }
-  for (int f = 0; f < 17; ++f) {
-    if (str_prefix_cmp(text, kFunctions[f].prefix, kFunctions[f].length) != -1) continue;
-    if (str_bracket_inner(text, static_cast<int16_t>(kFunctions[f].length - 1)) == nullptr) {
-      expr_error = kExprEvaluationError;  // empty argument, SIN()
-      return 0.0;
-    }
-    return apply_function(f, reference_eval(text));
-  }
-  return decimal_real(text);
-}
-
-// ---------------------------------------------------------------------------
-// The same rules on windows [b, e) of the one text. Every text that the plain
-// reading makes is such a window of the original (the rules only drop
-// characters at the ends, or copy a part), so the window and a table of
-// bracket partners computed once stand in for the copies and the repeated
-// bracket scans.
+// The rules on windows [b, e) of the one text. Every text that the plain
+// reading (the reference kept with the tests) makes is such a window of the
+// original (the rules only drop characters at the ends, or copy a part), so
+// the window and a table of bracket partners computed once stand in for the
+// copies and the repeated bracket scans.
 
 constexpr size_t kSmallText = 1024;
 
@@ -217,7 +109,7 @@ class Evaluator {
       if (p > b) {
         const double x = to_float32(eval(b, p));
         const double y = to_float32(eval(static_cast<int16_t>(p + 1), e));
-        v = apply_operator(text_[p], x, y);
+        v = expr_operator(text_[p], x, y);
         break;
       }
       if (b < e && text_[b] == '-') {
@@ -235,15 +127,16 @@ class Evaluator {
       }
       const int f = function_at(b, e);
       if (f >= 0) {
-        const int16_t k = static_cast<int16_t>(b + kFunctions[f].length - 1);
+        const ExprFunction& fn = expr_functions[f];
+        const int16_t k = static_cast<int16_t>(b + static_cast<int16_t>(std::strlen(fn.name)));
         const int16_t m = partner_[k] < e ? partner_[k] : -1;
         if (m == -1) {
-          v = apply_function(f, 0.0);  // no partner: the argument is the empty text
+          v = fn.apply(0.0);  // no partner: the argument is the empty text
         } else if (m == k + 1) {
           expr_error = kExprEvaluationError;  // empty argument, SIN()
           v = 0.0;
         } else {
-          v = apply_function(f, eval(static_cast<int16_t>(k + 1), m));
+          v = fn.apply(eval(static_cast<int16_t>(k + 1), m));
         }
         break;
       }
@@ -291,19 +184,18 @@ class Evaluator {
     return first_caret;
   }
 
-  // The entry of the function table whose prefix starts [b, e), or -1.
+  // The entry of the function table whose name and "(" start [b, e), or -1.
   int function_at(int16_t b, int16_t e) const {
     const char* t = text_ + b;
     const int n = e - b;
-    // Every prefix starts with a capital from A to T; numbers never do.
-    if (n < 4 || t[0] < 'A' || t[0] > 'T') return -1;
-    for (int f = 0; f < 17; ++f) {
-      const char* prefix = kFunctions[f].prefix;
-      const int len = kFunctions[f].length;
-      if (n < len || t[0] != prefix[0]) continue;
+    // Every name is capital letters; numbers never start with one.
+    if (n < 4 || t[0] < 'A' || t[0] > 'Z') return -1;
+    for (size_t f = 0; f < expr_function_count; ++f) {
+      const char* name = expr_functions[f].name;
+      if (t[0] != name[0]) continue;
       int k = 1;
-      while (k < len && t[k] == prefix[k]) ++k;
-      if (k == len) return f;
+      while (k < n && name[k] != '\0' && t[k] == name[k]) ++k;
+      if (name[k] == '\0' && k < n && t[k] == '(') return static_cast<int>(f);
     }
     return -1;
   }
@@ -362,55 +254,6 @@ const char* expr_error_message(int16_t code) {
   return kMessages[code];
 }
 
-int16_t expr_split_position(const char* text) {
-  // Positions are 16-bit: a longer text cannot be recorded in the table.
-  if (std::strlen(text) > kMaxTextLength) {
-    expr_error = kExprOutOfMemory;
-    return -1;
-  }
-  const char ops[] = "+-*/^";
-  int total = 0;
-  for (const char* op = ops; *op != '\0'; ++op) total += str_count_char(text, *op);
-  if (total == 0) return 0;
-
-  struct Entry {
-    int16_t index;
-    char op;
-  };
-  Entry* table = static_cast<Entry*>(std::malloc(sizeof(Entry) * static_cast<size_t>(total)));
-  if (table == nullptr) {
-    expr_error = kExprOutOfMemory;
-    return -1;
-  }
-  int n = 0;
-  int depth = 0;
-  for (int16_t i = 0; text[i] != '\0'; ++i) {
-    const char c = text[i];
-    if (depth == 0 && n < total && std::strchr(ops, c) != nullptr) table[n++] = Entry{i, c};
-    if (c == '(') ++depth;
-    else if (c == ')') --depth;
-  }
-  int16_t chosen = 0;
-  bool found = false;
-  for (int k = 0; k < n && !found; ++k) {
-    if (table[k].op == '+') chosen = table[k].index, found = true;
-  }
-  for (int k = n - 1; k >= 0 && !found; --k) {
-    if (table[k].op == '-') chosen = table[k].index, found = true;
-  }
-  for (int k = 0; k < n && !found; ++k) {
-    if (table[k].op == '*') chosen = table[k].index, found = true;
-  }
-  for (int k = n - 1; k >= 0 && !found; --k) {
-    if (table[k].op == '/') chosen = table[k].index, found = true;
-  }
-  for (int k = 0; k < n && !found; ++k) {
-    if (table[k].op == '^') chosen = table[k].index, found = true;
-  }
-  std::free(table);
-  return chosen;
-}
-
 float expr_factorial(float x) {
   if (std::isnan(x)) return x;
   if (x >= 32768.0f) return INFINITY;  // the integer part is beyond 16 bits
@@ -424,17 +267,9 @@ float expr_factorial(float x) {
   return r;
 }
 
-double expr_evaluate_reference(char* text) {
-  if (std::strlen(text) > kMaxTextLength) {
-    expr_error = kExprOutOfMemory;
-    return 0.0;
-  }
-  return reference_eval(text);
-}
-
 double expr_evaluate(char* text) {
   const size_t length = std::strlen(text);
-  if (length > kMaxTextLength) {
+  if (length > kExprMaxTextLength) {
     expr_error = kExprOutOfMemory;
     return 0.0;
   }

@@ -1,4 +1,5 @@
 #include "generator/expression_eval.h"
+#include "generator/expression_reference.h"
 
 #include <gtest/gtest.h>
 
