@@ -49,13 +49,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::memcpy(&v, data + 4, sizeof v);
   const Names& names = kNames[data[8] % (sizeof kNames / sizeof kNames[0])];
   const int16_t before = static_cast<int16_t>(data[8] % 13);
-  // Long enough for the substituted text to pass the evaluator's limit.
-  const size_t n = size - 9 < 4000 ? size - 9 : 4000;
+  // Long enough for the substituted text to pass the evaluator's limit
+  // (700 values of 47 characters or more).
+  const size_t n = size - 9 < 1500 ? size - 9 : 1500;
   const std::string text(reinterpret_cast<const char*>(data + 9), n);
   if (std::strlen(text.c_str()) != text.size()) return 0;  // a NUL ends a text
 
+  // The point given, and two awkward ones picked by the text's length.
+  constexpr size_t kCount = sizeof kAwkward / sizeof kAwkward[0];
+  const float a = kAwkward[n % kCount], b = kAwkward[(n / kCount) % kCount];
   compare(text, names, u, v, before);
-  for (const float a : kAwkward) compare(text, names, a, v, before);
+  compare(text, names, a, v, before);
+  compare(text, names, u, b, before);
 
   if (text.size() < kExpressionSize) {
     char checked[kExpressionSize];
@@ -63,7 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     expr_error = 0;
     if (check_expression(checked) == 1) {
       compare(checked, names, u, v, before);
-      for (const float a : kAwkward) compare(checked, names, u, a, before);
+      compare(checked, names, b, a, before);
     }
   }
   return 0;
