@@ -78,7 +78,8 @@ const char* const kExpressions[] = {
     "TAN(X)", "3.14159265358979323846*X", "X+0.0000001", "X*1000000-Y",
     "((((X))))", "SIN(COS(SIN(X)))", "X.5", "XX+X2+X", "SIN(X", "COS(", "x*y",
     "X^Y^X", "(X-Y)^(1/3)", "0*X/0", "1/SIGN(X)-1", "Y/(X-X)", "", "+", "-", "X-",
-    "SIN(1)*2+X/3-4^Y", "1e5+X", "1E+Y", " X", "X )", "12345678901234567890*X",
+    "SIN(1)*2+X/3-4^Y", "1e5+X", "1E+Y", " X", "X )", "12345678901234567890*X", "2E(X)",
+    "(X)2", "2.(X)", "0.5 X", "X^X^X", "-(X)!",
 };
 
 TEST(CompiledExpression, SameAsTheTextPathOnTheTable) {
