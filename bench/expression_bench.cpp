@@ -1,7 +1,9 @@
 // Evaluations per second of typical substituted expressions: the evaluator,
 // its plain reference reading, and the same formula written directly in C++
 // (with the same single-precision roundings of the operands), all in one
-// binary so that the ratios compare like with like.
+// binary so that the ratios compare like with like. Then the sampler's two
+// ways over a grid: the text path (substitute "(%f)" values, evaluate text)
+// and the compiled form of the same expression.
 #include <benchmark/benchmark.h>
 
 #include <cmath>
@@ -9,7 +11,9 @@
 #include <string>
 
 #include "common/numeric.h"
+#include "generator/expression_compiled.h"
 #include "generator/expression_eval.h"
+#include "generator/expression_reference.h"
 #include "generator/expression_text.h"
 
 namespace {
@@ -102,10 +106,76 @@ void BM_SubstituteAndEvaluate(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations());
 }
 
+// The formulas above as the dialogue hands them over, in U and V.
+const char* const kGridFormulas[] = {
+    "SIN(U)*COS(V)",
+    "(3+COS(V))*COS(U)",
+    "2*SIN(U)*SIN(V)",
+    "SQRT(U^2+V^2)*EXP(-(U^2+V^2)/4)",
+};
+
+// The points of a 181 x 181 grid over -3..3, one per evaluation, in the
+// sampler's single precision.
+class Grid {
+ public:
+  float u() const { return value(i_); }
+  float v() const { return value(j_); }
+  void next() {
+    if (++i_ == kSize) {
+      i_ = 0;
+      if (++j_ == kSize) j_ = 0;
+    }
+  }
+
+ private:
+  static constexpr int kSize = 181;
+  static float value(int k) {
+    return static_cast<float>(-3.0 + 6.0 * static_cast<double>(k) / (kSize - 1));
+  }
+  int i_ = 0, j_ = 0;
+};
+
+void BM_GridTextPath(benchmark::State& state) {
+  const char* text = kGridFormulas[state.range(0)];
+  Grid grid;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(
+        CompiledExpression::evaluate_substituted(text, "U", "V", grid.u(), grid.v()));
+    grid.next();
+  }
+  state.SetLabel(kFormulas[state.range(0)].name);
+  state.SetItemsProcessed(state.iterations());
+}
+
+void BM_GridCompiled(benchmark::State& state) {
+  const char* text = kGridFormulas[state.range(0)];
+  const CompiledExpression compiled = expr_compile(text, "U", "V");
+  // The compiled form must give the text path's values, to the bit.
+  Grid check;
+  for (int k = 0; k < 181 * 181; ++k, check.next()) {
+    const double want =
+        CompiledExpression::evaluate_substituted(text, "U", "V", check.u(), check.v());
+    const double got = compiled.evaluate(check.u(), check.v());
+    if (std::memcmp(&want, &got, sizeof got) != 0 || compiled.uses_text()) {
+      state.SkipWithError("the compiled form differs from the text path");
+      return;
+    }
+  }
+  Grid grid;
+  for (auto _ : state) {
+    benchmark::DoNotOptimize(compiled.evaluate(grid.u(), grid.v()));
+    grid.next();
+  }
+  state.SetLabel(kFormulas[state.range(0)].name);
+  state.SetItemsProcessed(state.iterations());
+}
+
 BENCHMARK(BM_Evaluate)->DenseRange(0, 3);
 BENCHMARK(BM_EvaluateReference)->DenseRange(0, 3);
 BENCHMARK(BM_Direct)->DenseRange(0, 3);
 BENCHMARK(BM_SubstituteAndEvaluate);
+BENCHMARK(BM_GridTextPath)->DenseRange(0, 3);
+BENCHMARK(BM_GridCompiled)->DenseRange(0, 3);
 
 }  // namespace
 

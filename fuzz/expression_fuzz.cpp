@@ -12,6 +12,7 @@
 
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
+#include "generator/expression_reference.h"
 #include "generator/expression_text.h"
 
 namespace {

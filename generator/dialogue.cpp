@@ -7,6 +7,7 @@
 #include "common/text.h"
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
+#include "generator/expression_functions.h"
 #include "generator/expression_text.h"
 #include "generator/surface.h"
 #include "generator/surface_file.h"
@@ -63,9 +64,9 @@ void write_help(platform::Console& console) {
   console.write(" Valid operations:  +  -  *  /  ^\r\n");
   console.write("\n");
   console.write_cp437(kSquare);
-  console.write(" Valid functions: SIN,  COS,  TG,  ARCSIN,  ARCCOS,  ARCTG,  LN,");
-  console.write("\n                   EXP,  SINH,  COSH,  TGH,   INT,  ROUND,  SQRT,");
-  console.write("\n                   SQR,  ABS,  SIGN\r\n");
+  console.write(" Valid functions: ");
+  console.write(expr_function_help_list("                   ").c_str());
+  console.write("\r\n");
 }
 
 // Asks for one expression and tests it. False when it was rejected (the

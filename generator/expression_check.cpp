@@ -5,6 +5,7 @@
 
 #include "common/text.h"
 #include "generator/expression_eval.h"
+#include "generator/expression_functions.h"
 #include "generator/expression_text.h"
 
 namespace {
@@ -20,29 +21,9 @@ const char kOperators[] = "+-/*^";
 const char kSkippedBetweenNames[] = "+-*^/(0123456789.=_";
 const char kNameChars[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789";
 
-struct Alias {
-  const char* word;
-  const char* replacement;
-};
-// Replaced in this order, whole words only, case-blind.
-const Alias kAliases[] = {
-    {"pi", "3.14159265358979323846"},
-    {"ln", "LOG"},
-    {"sen", "SIN"},
-    {"tg", "TAN"},
-    {"arcsen", "ARCSIN"},
-    {"arctg", "ARCTAN"},
-    {"senh", "SINH"},
-    {"tgh", "TANH"},
-    {"abs", "FABS"},
-    {"sinal", "SIGN"},
-    {"quad", "SQR"},
-};
-
-const char* const kFunctionNames[] = {
-    "SQRT", "EXP",    "LOG",    "SQR",  "SIN",  "COS",  "TAN", "ARCSIN",
-    "ARCCOS", "ARCTAN", "SINH", "COSH", "TANH", "FABS", "INT", "ROUND", "SIGN",
-};
+// The constant replaced before the function names' other names.
+const char kPiWord[] = "pi";
+const char kPiValue[] = "3.14159265358979323846";
 
 // Membership in a character set; the terminator is in no set.
 bool in_set(char c, const char* set) { return c != '\0' && std::strchr(set, c) != nullptr; }
@@ -65,14 +46,7 @@ int16_t check_function_names(const char* text) {
       // The name runs from `start` to just before "("; it is never empty,
       // since "(" is among the skipped characters.
       const size_t len = i - start;
-      bool known = false;
-      for (const char* name : kFunctionNames) {
-        if (std::strlen(name) == len && std::memcmp(name, text + start, len) == 0) {
-          known = true;
-          break;
-        }
-      }
-      if (!known) return 0;
+      if (expr_function_named(text + start, len) == nullptr) return 0;
     }
     if (text[i] == '\0') return 1;
     ++i;  // over the character reached, whatever it is
@@ -115,7 +89,13 @@ int16_t check_expression(char* text) {
   // The alternative names, on a copy that may grow: "pi" alone adds 20
   // characters. The result must still fit the buffer.
   std::string work(text, length);
-  for (const Alias& a : kAliases) str_replace_word(work, a.word, a.replacement, word_delimiters);
+  // Every name matched is a whole word of letters and every replacement is
+  // one too (or a number for pi) that matches no other name, so the order
+  // of the replacements does not matter.
+  str_replace_word(work, kPiWord, kPiValue, word_delimiters);
+  for (const ExprFunction& f : expr_functions) {
+    if (f.alias != nullptr) str_replace_word(work, f.alias, f.name, word_delimiters);
+  }
   if (work.size() > kExpressionSize - 1) return reject(kExprTooLong);
   std::memcpy(text, work.c_str(), work.size() + 1);
 

@@ -3,6 +3,7 @@
 // the factorial mark and decimal numbers.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 /// The program-wide expression error code: 0 at start, never reset; every
@@ -32,22 +33,23 @@ constexpr float min_divisor = 1e-8f;
 /// The message of an expression error code (0..12), or "" for any other code.
 const char* expr_error_message(int16_t code);
 
+/// The longest text the evaluator takes apart: positions are 16-bit. A
+/// longer one gives 0 and code 8.
+constexpr size_t kExprMaxTextLength = INT16_MAX;
+
 /// Value of the expression `text`. The text is rewritten in place (it never
 /// grows) and left as an unspecified remnant: pass a copy. Failures set
 /// expr_error and give 0 for the failing part only. Works on windows of the
 /// text without copying or allocating (apart from texts over 1024
-/// characters); gives the same value and code as expr_evaluate_reference on
-/// every input.
+/// characters); gives the same value and code as the plain step-by-step
+/// reading kept with the tests (expression_reference.h) on every input.
 double expr_evaluate(char* text);
 
-/// The same evaluation done the plain way, step by step on heap copies of
-/// the operand texts, as the rules are written. Kept as the reference that
-/// expr_evaluate is tested against; slower.
-double expr_evaluate_reference(char* text);
-
-/// Index of the operator at which `text` splits, 0 when there is none, -1
-/// with expr_error = 8 when its work table cannot be had.
-int16_t expr_split_position(const char* text);
+/// One of the five operators on operands already rounded to single
+/// precision, worked out in double. Division by less than min_divisor and a
+/// negative base under a fractional power give 0 and their codes; NaN
+/// operands give NaN without a code, as IEEE arithmetic does.
+double expr_operator(char op, double a, double b);
 
 /// n! for the integer part n of x, in single precision; 1 for n < 2.
 /// Beyond 16 bits: infinity for x >= 32768, 1 for x < -32768; NaN gives NaN.

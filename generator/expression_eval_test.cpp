@@ -9,6 +9,8 @@
 #include <string>
 #include <vector>
 
+#include "generator/expression_compiled.h"
+#include "generator/expression_reference.h"
 #include "generator/expression_text.h"
 
 namespace {
@@ -51,6 +53,15 @@ void check_table(const Case* cases, size_t n) {
     EXPECT_TRUE(same_bits(ref.value, k.value))
         << k.text << " (reference): got " << ref.value << ", expected " << k.value;
     EXPECT_EQ(ref.code, k.code) << k.text << " (reference)";
+    // The compiled form, whose parts without variables are worked out once,
+    // must leave the same value and code at every evaluation.
+    const CompiledExpression compiled = expr_compile(k.text, "U", "V");
+    for (int round = 0; round < 2; ++round) {
+      expr_error = 0;
+      const double c = compiled.evaluate(0.5f, -2.0f);
+      EXPECT_TRUE(same_bits(c, k.value)) << k.text << " (compiled): got " << c;
+      EXPECT_EQ(expr_error, k.code) << k.text << " (compiled)";
+    }
   }
 }
 
