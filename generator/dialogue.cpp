@@ -178,6 +178,13 @@ int run_weftgen(int argc, const char* const* argv, platform::Console& console) {
   const std::string path = platform::resolve_case_blind(s.file_name);
   OutputFile output;
   s.out_file = output.open(path);
+  if (s.out_file == nullptr && output.refused()) {
+    // An existing scene that cannot be replaced safely is left as it was.
+    console.flush();
+    std::fprintf(stderr, "weftgen: cannot replace %s: %s; it was left as it was\n", s.file_name,
+                 output.refusal().c_str());
+    return kWeftgenWriteFailed;
+  }
   if (s.out_file == nullptr) {
     tell_error(console, "cannot create", s.file_name, errno);
     return kWeftgenCannotOpen;
