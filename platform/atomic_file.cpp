@@ -65,7 +65,8 @@ std::string follow_links(const std::string& path) {
 // The permission bits the new version gets when it could not be given the
 // old file's group: the group it has instead gets no more than others.
 mode_t without_group_rights(mode_t mode) {
-  return static_cast<mode_t>((mode & ~static_cast<mode_t>(S_ISGID | S_IRWXG)) | ((mode & S_IRWXO) << 3));
+  return static_cast<mode_t>((mode & ~static_cast<mode_t>(S_ISGID | S_IRWXG)) |
+                             ((mode & S_IRWXO) << 3));
 }
 
 }  // namespace
@@ -139,7 +140,8 @@ bool AtomicFile::open_temporary(const std::string& target, const struct stat* ex
   if (fd < 0) {
     const int error = errno;
     if (existing != nullptr) {
-      refuse(std::string("no temporary file can be made beside it: ") + std::strerror(error), error);
+      refuse(std::string("no temporary file can be made beside it: ") + std::strerror(error),
+             error);
     }
     errno = error;
     return false;

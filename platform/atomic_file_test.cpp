@@ -265,8 +265,8 @@ template <typename Body>
 int as_ordinary_user(Body body) {
   const pid_t child = ::fork();
   if (child == 0) {
-    if (::geteuid() == 0 && (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 ||
-                             ::setuid(65534) != 0)) {
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
       ::_exit(100);
     }
     ::_exit(body());
@@ -304,14 +304,13 @@ TEST(AtomicFile, AFileThatCannotBeReplacedSafelyIsRefusedAndKeptByteForByte) {
   EXPECT_EQ(read_file(dir / "locked/surf.qmz"), "old scene\r\n");
   EXPECT_EQ(entries(dir / "locked"), Names{"surf.qmz"});
   // A new file there is no refusal: it cannot be made, as with fopen.
-  EXPECT_EQ(as_ordinary_user([&] {
-              AtomicFile out;
-              return out.open(dir / "locked/new.qmz") == nullptr && errno == EACCES &&
-                             !out.refused()
-                         ? 0
-                         : 1;
-            }),
-            0);
+  EXPECT_EQ(
+      as_ordinary_user([&] {
+        AtomicFile out;
+        return out.open(dir / "locked/new.qmz") == nullptr && errno == EACCES && !out.refused() ? 0
+                                                                                                : 1;
+      }),
+      0);
   if (::geteuid() != 0) return;  // the rest needs a file of another owner
   // A file of another owner in a directory anyone may write: replacing it
   // would make it ours.
@@ -343,8 +342,7 @@ TEST(AtomicFile, OwnerAndGroupAreKeptWhereAllowedElseTheGroupGetsNoMoreThanOther
   make_file(dir / "mine.qmz", "old\r\n", 0664);
   ASSERT_EQ(::chown((dir / "mine.qmz").c_str(), 65534, 0), 0);
   ASSERT_EQ(::chmod((dir / "mine.qmz").c_str(), 0664), 0);
-  EXPECT_EQ(as_ordinary_user([&] { return write_whole(dir / "mine.qmz", "new\r\n") ? 0 : 1; }),
-            0);
+  EXPECT_EQ(as_ordinary_user([&] { return write_whole(dir / "mine.qmz", "new\r\n") ? 0 : 1; }), 0);
   EXPECT_EQ(read_file(dir / "mine.qmz"), "new\r\n");
   ASSERT_EQ(::stat((dir / "mine.qmz").c_str(), &st), 0);
   EXPECT_EQ(st.st_uid, 65534u);

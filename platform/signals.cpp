@@ -41,8 +41,8 @@ void list_fatal_signals() {
   // Signals whose default action ends the process and that can be caught.
   // Not SIGKILL and SIGSTOP (they cannot), nor SIGCHLD, SIGCONT, SIGURG,
   // SIGWINCH, SIGTSTP, SIGTTIN, SIGTTOU (they do not end it).
-  const int fixed[] = {SIGHUP,    SIGINT,  SIGQUIT, SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
-                       SIGFPE,    SIGUSR1, SIGSEGV, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
+  const int fixed[] = {SIGHUP,    SIGINT,  SIGQUIT,   SIGILL,  SIGTRAP, SIGABRT, SIGBUS,
+                       SIGFPE,    SIGUSR1, SIGSEGV,   SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
 #ifdef SIGSTKFLT
                        SIGSTKFLT,
 #endif
@@ -58,7 +58,8 @@ void list_fatal_signals() {
   for (int sig : fixed) {
     if (count < kMaxFatalSignals) g_fatal[count++] = sig;
   }
-  for (int sig = SIGRTMIN; sig <= SIGRTMAX && count < kMaxFatalSignals; ++sig) g_fatal[count++] = sig;
+  for (int sig = SIGRTMIN; sig <= SIGRTMAX && count < kMaxFatalSignals; ++sig)
+    g_fatal[count++] = sig;
   g_fatal_count = count;
 }
 
@@ -185,6 +186,8 @@ FatalSignalsHeld::FatalSignalsHeld() {
   ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
 }
 
-FatalSignalsHeld::~FatalSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
+FatalSignalsHeld::~FatalSignalsHeld() {
+  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
+}
 
 }  // namespace platform

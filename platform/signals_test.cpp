@@ -16,11 +16,13 @@ namespace {
 // Writes the character `data` points at to the pipe whose write end is in
 // `g_pipe`: write() is safe in a signal handler.
 int g_pipe = -1;
-void write_mark(void* data) { (void)::write(g_pipe, static_cast<const char*>(data), 1); }
+void write_mark(void* data) {
+  (void)::write(g_pipe, static_cast<const char*>(data), 1);
+}
 
 struct Ended {
-  int status = -1;         // the wait status of the child
-  std::string marks;       // what its actions wrote, in order
+  int status = -1;    // the wait status of the child
+  std::string marks;  // what its actions wrote, in order
 };
 
 // In a child: registers three actions (marks 'a', 'b', 'c' in that order,
@@ -46,7 +48,8 @@ Ended raise_with_actions(int sig, bool cancel_middle) {
   Ended ended;
   char buffer[16];
   ssize_t n;
-  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0) ended.marks.append(buffer, static_cast<size_t>(n));
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    ended.marks.append(buffer, static_cast<size_t>(n));
   ::close(fds[0]);
   ::waitpid(child, &ended.status, 0);
   return ended;
@@ -67,7 +70,8 @@ TEST(FatalSignals, ActionsRunNewestFirstAndTheProgramEndsOfTheSignal) {
 TEST(FatalSignals, OnlyCatchableSignalsThatEndTheProgram) {
   int count = 0;
   const int* signals = platform::fatal_signals(&count);
-  for (int sig : {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGWINCH, SIGURG, SIGTSTP, SIGTTIN, SIGTTOU}) {
+  for (int sig :
+       {SIGKILL, SIGSTOP, SIGCHLD, SIGCONT, SIGWINCH, SIGURG, SIGTSTP, SIGTTIN, SIGTTOU}) {
     for (int i = 0; i < count; ++i) EXPECT_NE(signals[i], sig);
   }
   for (int sig : {SIGHUP, SIGINT, SIGQUIT, SIGABRT, SIGUSR1, SIGUSR2, SIGPIPE, SIGALRM, SIGTERM,
