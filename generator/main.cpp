@@ -2,8 +2,10 @@
 #include <csignal>
 
 #include "generator/dialogue.h"
+#include "platform/std_streams.h"
 
 int main(int argc, char** argv) {
+  platform::open_closed_standard_streams();
   // A file-size limit must show as a failed write, reported and cleaned up,
   // not end the program half-way through the file.
   std::signal(SIGXFSZ, SIG_IGN);

@@ -27,6 +27,13 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console) {
   const std::string path = platform::resolve_case_blind(plan.file_name);
   OutputFile output;
   std::FILE* out = output.open(path);
+  if (out == nullptr && output.refused()) {
+    // An existing scene that cannot be replaced safely is left as it was.
+    console.flush();
+    std::fprintf(stderr, "weftgen: cannot replace %s: %s; it was left as it was\n",
+                 plan.file_name, output.refusal().c_str());
+    return kWeftgenWriteFailed;
+  }
   if (out == nullptr) {
     tell_error(console, "cannot create", plan.file_name, errno);
     return kWeftgenCannotOpen;

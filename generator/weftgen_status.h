@@ -7,5 +7,5 @@ enum WeftgenStatus : int {
   kWeftgenUsage = 1,           // no file name, or an argument too long
   kWeftgenRejected = 2,        // an expression failed its test
   kWeftgenCannotOpen = 3,      // the output file could not be created
-  kWeftgenWriteFailed = 4,     // writing failed; the unfinished file removed, an older kept
+  kWeftgenWriteFailed = 4,     // writing failed, or an older file may not be replaced; it is kept
 };

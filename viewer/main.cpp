@@ -1,4 +1,8 @@
 // spinvue: shows a QMZ scene as a tumbling wire-frame.
+#include "platform/std_streams.h"
 #include "viewer/animation.h"
 
-int main(int argc, char** argv) { return run_viewer(argc, argv); }
+int main(int argc, char** argv) {
+  platform::open_closed_standard_streams();
+  return run_viewer(argc, argv);
+}
