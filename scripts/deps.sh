@@ -8,6 +8,7 @@ packages=(
   libgtest-dev libbenchmark-dev libsdl2-dev libpng-dev
   xvfb xdotool x11-utils x11-apps imagemagick tmux
   clang libclang-rt-14-dev valgrind groff-base
+  libsixel-bin
 )
 
 missing=()
