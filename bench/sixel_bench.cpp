@@ -159,7 +159,7 @@ BENCHMARK(BM_SixelEncodeLargestFrame)->Arg(640)->Arg(960)->ArgName("width")->Uni
 void BM_KittyEncodeLargestFrame(benchmark::State& state) {
   Session session(state);
   session.draw(1);
-  platform::KittyEncoder encoder;
+  platform::KittyEncoder encoder(7301, state.range(0) != 0);
   std::string out;
   for (auto _ : state) {
     encoder.encode(Session::picture(), platform::kPalette, 640, 480, 0, 0, out);
@@ -167,7 +167,7 @@ void BM_KittyEncodeLargestFrame(benchmark::State& state) {
   }
   state.counters["KB"] = static_cast<double>(out.size()) / 1024;
 }
-BENCHMARK(BM_KittyEncodeLargestFrame)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KittyEncodeLargestFrame)->Arg(0)->Arg(1)->ArgName("compress")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

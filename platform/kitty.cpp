@@ -3,6 +3,10 @@
 
 #include <algorithm>
 
+#if WEFT_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
 namespace platform {
 namespace {
 
@@ -66,6 +70,8 @@ std::string kitty_delete_command(uint32_t image_id) {
   return "\x1b_Ga=d,d=I,i=" + std::to_string(image_id) + ",q=2\x1b\\";
 }
 
+bool KittyEncoder::compression_available() { return WEFT_HAVE_ZLIB != 0; }
+
 void KittyEncoder::encode(const IndexedImage& image, const std::array<uint32_t, 16>& palette,
                           int out_width, int out_height, int cols, int rows, std::string& out) {
   out.clear();
@@ -105,7 +111,21 @@ void KittyEncoder::encode(const IndexedImage& image, const std::array<uint32_t, 
              ",i=" + std::to_string(shown_id_) + ",p=1,C=1,q=2";
   if (cols > 0) control_ += ",c=" + std::to_string(cols);
   if (rows > 0) control_ += ",r=" + std::to_string(rows);
-  kitty_append_command(control_, rgb_.data(), rgb_.size(), out);
+  const uint8_t* payload = rgb_.data();
+  size_t payload_size = rgb_.size();
+#if WEFT_HAVE_ZLIB
+  if (compress_) {
+    uLongf packed_size = compressBound(static_cast<uLong>(rgb_.size()));
+    packed_.resize(packed_size);
+    if (compress2(packed_.data(), &packed_size, rgb_.data(), static_cast<uLong>(rgb_.size()),
+                  Z_BEST_SPEED) == Z_OK) {
+      control_ += ",o=z";
+      payload = packed_.data();
+      payload_size = packed_size;
+    }
+  }
+#endif
+  kitty_append_command(control_, payload, payload_size, out);
   if (previous != 0) out += kitty_delete_command(previous);
 }
 

@@ -7,6 +7,9 @@
 // m=0 (a picture that fits one chunk has no m at all). Every chunk but the
 // last is a multiple of 4 bytes long, so each decodes on its own.
 //
+// Where zlib is at hand, the pixels go compressed (o=z): a wire-frame on
+// black shrinks some twentyfold.
+//
 // Each frame is sent under the image id the previous frame did not use, then
 // the previous one is deleted: the terminal always has a whole picture to
 // show, so nothing flickers between frames.
@@ -40,14 +43,19 @@ std::string kitty_delete_command(uint32_t image_id);
 /// Encodes the frames of a view. Keeps its pixel memory between frames.
 class KittyEncoder {
  public:
-  /// Frames use image ids `first_id` and `first_id` + 1 (> 0 both).
-  explicit KittyEncoder(uint32_t first_id = 7301) : first_id_(first_id) {}
+  /// Frames use image ids `first_id` and `first_id` + 1 (> 0 both), and go
+  /// compressed when `compress` is true and compression is available.
+  explicit KittyEncoder(uint32_t first_id = 7301, bool compress = true)
+      : first_id_(first_id), compress_(compress && compression_available()) {}
+
+  /// Whether this build can compress frames (has zlib).
+  static bool compression_available();
 
   /// Replaces `out` with the commands that show `image`, scaled by nearest
   /// neighbour to `out_width` x `out_height` pixels and sent as 24-bit RGB
   /// through `palette` (0xRRGGBB by index), at the cursor over `cols` x
   /// `rows` cells (0: the terminal's size for the pixels), leaving the cursor
-  /// where it is, answering nothing; then the command that deletes the
+  /// where it is, answering nothing (compressed if so made); then the command that deletes the
   /// previous frame, if any. An empty size gives an empty `out`.
   void encode(const IndexedImage& image, const std::array<uint32_t, 16>& palette, int out_width,
               int out_height, int cols, int rows, std::string& out);
@@ -61,9 +69,11 @@ class KittyEncoder {
 
  private:
   uint32_t first_id_;
+  bool compress_;
   uint32_t shown_id_ = 0;
   std::vector<int> columns_;  // output column -> source column
   std::vector<uint8_t> rgb_;
+  std::vector<uint8_t> packed_;  // rgb_ compressed
   std::string control_;
 };
 

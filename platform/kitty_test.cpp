@@ -10,6 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#if WEFT_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
 #include "platform/graphics.h"
 
 namespace platform {
@@ -196,7 +200,7 @@ TEST(KittyTest, FramesReplaceEachOtherWithoutAGap) {
   for (uint8_t& p : pixels) p = static_cast<uint8_t>(gen());
   const IndexedImage image{pixels.data(), w, h, w};
 
-  KittyEncoder enc(40);
+  KittyEncoder enc(40, false);
   std::string out;
   std::vector<uint32_t> ids;
   for (int frame = 0; frame < 3; ++frame) {
@@ -264,7 +268,7 @@ TEST(KittyTest, ScaledFrameIsNearestNeighbour) {
         4, 4, 5, 5, 5, 6, 6}},
       {2, 1, {4, 6}},
   };
-  KittyEncoder enc;
+  KittyEncoder enc(7301, false);
   std::string out;
   for (const auto& c : cases) {
     enc.encode(image, kPalette, c.w, c.h, 0, 0, out);
@@ -277,6 +281,42 @@ TEST(KittyTest, ScaledFrameIsNearestNeighbour) {
   }
   enc.encode(image, kPalette, 0, 5, 0, 0, out);
   EXPECT_EQ(out, "");
+}
+
+// A wire-frame on black, as the view sends it: compressed where zlib is at
+// hand, and then much smaller, and the same pixels once inflated.
+TEST(KittyTest, CompressedFrame) {
+  const int w = 640, h = 480;
+  std::vector<uint8_t> pixels(static_cast<size_t>(w * h), 0);
+  for (int i = 0; i < 400; ++i) {
+    pixels[static_cast<size_t>((i + 40) * w + i + 100)] = static_cast<uint8_t>(1 + i % 15);
+    pixels[static_cast<size_t>(240 * w + i + 50)] = 14;
+  }
+  const IndexedImage image{pixels.data(), w, h, w};
+  KittyEncoder enc;
+  std::string out;
+  enc.encode(image, kPalette, w, h, 0, 0, out);
+  std::vector<Command> transmit, deletes;
+  split_frame(parse(out), transmit, deletes);
+  ASSERT_FALSE(transmit.empty());
+  const std::vector<uint8_t> payload = check_chunks(transmit);
+  const std::vector<uint8_t> rgb = rgb_of(pixels);
+#if WEFT_HAVE_ZLIB
+  ASSERT_TRUE(KittyEncoder::compression_available());
+  ASSERT_EQ(transmit[0].keys.count("o"), 1u);
+  EXPECT_EQ(transmit[0].keys.at("o"), "z");
+  EXPECT_LT(out.size(), rgb.size() / 20);
+  std::vector<uint8_t> inflated(rgb.size() + 1);
+  uLongf size = static_cast<uLongf>(inflated.size());
+  ASSERT_EQ(uncompress(inflated.data(), &size, payload.data(), static_cast<uLong>(payload.size())),
+            Z_OK);
+  inflated.resize(size);
+  EXPECT_EQ(inflated, rgb);
+#else
+  EXPECT_FALSE(KittyEncoder::compression_available());
+  EXPECT_EQ(transmit[0].keys.count("o"), 0u);
+  EXPECT_EQ(payload, rgb);
+#endif
 }
 
 }  // namespace
