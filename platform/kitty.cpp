@@ -44,6 +44,13 @@ void base64_append(const uint8_t* data, size_t size, std::string& out) {
 
 void kitty_append_command(const std::string& control, const uint8_t* data, size_t size,
                           std::string& out) {
+  // The first chunk's q=..., repeated on the later ones.
+  std::string quiet;
+  for (size_t at = 0; at < control.size();) {
+    const size_t comma = std::min(control.find(',', at), control.size());
+    if (control.compare(at, 2, "q=") == 0) quiet = "," + control.substr(at, comma - at);
+    at = comma + 1;
+  }
   size_t done = 0;
   bool first = true;
   do {
@@ -55,6 +62,7 @@ void kitty_append_command(const std::string& control, const uint8_t* data, size_
       if (!last) out += ",m=1";
     } else {
       out += last ? "m=0" : "m=1";
+      out += quiet;
     }
     if (n > 0) {
       out += ';';

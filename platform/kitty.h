@@ -4,7 +4,10 @@
 // A command is ESC _ G <key>=<value>,... ; <base64 payload> ESC \. Pixel
 // data goes out in chunks of at most 4096 base64 bytes: the first chunk
 // carries every key and m=1, the chunks in between only m=1, the last only
-// m=0 (a picture that fits one chunk has no m at all). Every chunk but the
+// m=0 (a picture that fits one chunk has no m at all). The quiet key (q=)
+// of the first chunk goes on every later one as well, as the protocol
+// allows: a terminal may answer the chunk that completes the picture, and an
+// answer nobody asked for would arrive as input, ESC first. Every chunk but the
 // last is a multiple of 4 bytes long, so each decodes on its own.
 //
 // Where zlib is at hand, the pixels go compressed (o=z): a wire-frame on

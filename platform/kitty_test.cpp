@@ -120,7 +120,13 @@ std::vector<uint8_t> check_chunks(const std::vector<Command>& chunks) {
       }
     }
     if (i > 0) {
-      EXPECT_EQ(c.keys.size(), 1u) << "chunk " << i << " carries more than m";
+      // Only m, and the first chunk's q if it has one.
+      const bool quiet = chunks[0].keys.count("q") != 0;
+      EXPECT_EQ(c.keys.size(), quiet ? 2u : 1u) << "chunk " << i << " carries more than m and q";
+      if (quiet) {
+        EXPECT_EQ(c.keys.count("q") != 0 ? c.keys.at("q") : "", chunks[0].keys.at("q"))
+            << "chunk " << i;
+      }
     }
     payload += c.payload;
   }
@@ -147,8 +153,8 @@ TEST(KittyTest, Base64KnownAnswers) {
   }
 }
 
-// Payloads around the chunk size: every one split by the rules and whole
-// again when decoded.
+// Payloads around the chunk size, with and without a quiet key: every one
+// split by the rules and whole again when decoded.
 TEST(KittyTest, ChunkingFollowsTheRules) {
   const size_t sizes[] = {0, 1, 2, 3, 4, 3071, 3072, 3073, 6144, 6145, 10000, 921600};
   std::mt19937 gen(9);
@@ -156,7 +162,8 @@ TEST(KittyTest, ChunkingFollowsTheRules) {
     std::vector<uint8_t> data(size);
     for (uint8_t& b : data) b = static_cast<uint8_t>(gen());
     std::string out;
-    kitty_append_command("a=t,f=24,i=5", data.data(), data.size(), out);
+    kitty_append_command(size % 2 == 0 ? "a=t,f=24,i=5" : "a=t,q=1,f=24,i=5", data.data(),
+                         data.size(), out);
     const std::vector<Command> chunks = parse(out);
     ASSERT_FALSE(chunks.empty()) << size;
     EXPECT_EQ(chunks.size(), size == 0 ? 1 : (size + 3071) / 3072) << size;
