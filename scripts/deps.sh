@@ -11,12 +11,12 @@
 #   bash scripts/deps.sh --list TASK   only prints that task's packages
 set -euo pipefail
 
-build=(build-essential cmake pkg-config libsdl2-dev libpng-dev)
+build=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgif-dev zlib1g-dev)
 # xvfb-run needs xauth, which xvfb only recommends.
 demo=("${build[@]}" xvfb xauth)
 test=("${demo[@]}"
   libgtest-dev libbenchmark-dev
-  xdotool x11-utils x11-apps imagemagick tmux
+  xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux
   clang libclang-rt-14-dev clang-format valgrind groff-base
 )
 

@@ -1,0 +1,184 @@
+// Sixel and kitty encoding of a frame of the largest scene the loader
+// accepts (a torus of 255 rows of 257 points, 65535 path steps), side by
+// side with drawing that frame, as the viewer does, into memory.
+//
+// BM_SixelAgainstDrawing times both on the same tumbling frames and reports
+// encode_per_draw (encoding time / drawing time, the goal is at most 1) and
+// the stream size per frame.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "platform/graphics.h"
+#include "platform/kitty.h"
+#include "platform/sixel.h"
+#include "viewer/animation.h"
+#include "viewer/projection.h"
+#include "viewer/scene_file.h"
+
+namespace {
+
+constexpr int kRows = 255, kColumns = 257;  // 65535 points and steps
+
+std::string temp_dir;  // removed again at the end
+
+// The scene file, written once to a temporary folder.
+const std::string& scene_path() {
+  static const std::string path = [] {
+    char dir[] = "/tmp/sixel-bench-XXXXXX";
+    if (mkdtemp(dir) == nullptr) std::abort();
+    temp_dir = dir;
+    const std::string name = temp_dir + "/largest.qmz";
+    std::FILE* f = std::fopen(name.c_str(), "wb");
+    if (f == nullptr) std::abort();
+    std::fprintf(f, "%u\r\n", kRows * kColumns);
+    for (int r = 0; r < kRows; ++r) {
+      for (int c = 0; c < kColumns; ++c) {
+        const double u = 2 * M_PI * r / kRows, v = 2 * M_PI * c / kColumns;
+        std::fprintf(f, "%6.3f %6.3f %6.3f\r\n", (3 + std::cos(v)) * std::cos(u),
+                     (3 + std::cos(v)) * std::sin(u), std::sin(v));
+      }
+    }
+    std::fprintf(f, "%u\r\n", kRows * kColumns);
+    for (int i = 0; i < kRows * kColumns; ++i) {
+      std::fprintf(f, "%u %u\r\n", i + 1, i % kColumns == 0 ? 0 : i / kColumns % 15 + 1);
+    }
+    std::fclose(f);
+    return name;
+  }();
+  return path;
+}
+
+// The viewer with the largest scene loaded, drawing into memory.
+class Session {
+ public:
+  explicit Session(benchmark::State& state) {
+    driver_.keep_pictures = false;
+    platform::use_driver(&driver_);
+    if (!start_graphics()) state.SkipWithError("no graphics");
+    viewer.view.screen_cx = static_cast<float>(getmaxx() / 2);
+    viewer.view.screen_cy = static_cast<float>(getmaxy() / 2);
+    if (load_scene(viewer.scene, scene_path().c_str()) != 1) state.SkipWithError("load failed");
+    platform::random_seed(1);
+  }
+  ~Session() {
+    closegraph();
+    platform::use_driver(nullptr);
+  }
+  void draw(int16_t mode) {
+    draw_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size,
+               viewer.settings.method, mode);
+  }
+  // The three random turns between frames, as the frame loop makes them.
+  void turn() {
+    ViewState& v = viewer.view;
+    v.phi_angle = advance_angle(v.phi_angle, random_angle_step(10, platform::random_next()),
+                                viewer.settings.phi);
+    v.theta_angle = advance_angle(v.theta_angle, random_angle_step(10, platform::random_next()),
+                                  viewer.settings.theta);
+    v.sigma_angle = advance_angle(v.sigma_angle, random_angle_step(10, platform::random_next()),
+                                  viewer.settings.sigma);
+    update_sines(v);
+  }
+  static platform::IndexedImage picture() {
+    return {platform::screen().data(), platform::kScreenWidth, platform::kScreenHeight,
+            platform::kScreenWidth};
+  }
+
+  Viewer viewer;
+
+ private:
+  platform::MemoryDriver driver_;
+};
+
+using Clock = std::chrono::steady_clock;
+
+double seconds(Clock::duration d) { return std::chrono::duration<double>(d).count(); }
+
+// Each frame: draw it (timed), encode it (timed), erase it, turn.
+void BM_SixelAgainstDrawing(benchmark::State& state) {
+  Session session(state);
+  platform::SixelEncoder encoder;
+  std::string out;
+  double draw_time = 0, encode_time = 0, bytes = 0, max_bytes = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    session.draw(1);
+    const Clock::time_point t1 = Clock::now();
+    encoder.encode(Session::picture(), platform::kPalette, out);
+    const Clock::time_point t2 = Clock::now();
+    benchmark::DoNotOptimize(out.data());
+    session.draw(0);
+    session.turn();
+    draw_time += seconds(t1 - t0);
+    encode_time += seconds(t2 - t1);
+    bytes += static_cast<double>(out.size());
+    max_bytes = std::max(max_bytes, static_cast<double>(out.size()));
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["draw_ms"] = 1000 * draw_time / frames;
+  state.counters["encode_ms"] = 1000 * encode_time / frames;
+  state.counters["encode_per_draw"] = encode_time / draw_time;
+  state.counters["KB_per_frame"] = bytes / frames / 1024;
+  state.counters["KB_max"] = max_bytes / 1024;
+}
+BENCHMARK(BM_SixelAgainstDrawing)->Unit(benchmark::kMillisecond);
+
+// Drawing one frame alone (the reference) and encoding one alone, at 640 x
+// 480 and scaled to a cell area of 1.5 times that.
+void BM_DrawLargestFrame(benchmark::State& state) {
+  Session session(state);
+  for (auto _ : state) {
+    session.draw(1);
+    state.PauseTiming();
+    session.draw(0);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK(BM_DrawLargestFrame)->Unit(benchmark::kMillisecond);
+
+void BM_SixelEncodeLargestFrame(benchmark::State& state) {
+  Session session(state);
+  session.draw(1);
+  platform::SixelEncoder encoder;
+  std::string out;
+  const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
+  for (auto _ : state) {
+    encoder.encode(Session::picture(), platform::kPalette, w, h, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["KB"] = static_cast<double>(out.size()) / 1024;
+}
+BENCHMARK(BM_SixelEncodeLargestFrame)->Arg(640)->Arg(960)->ArgName("width")->Unit(benchmark::kMillisecond);
+
+void BM_KittyEncodeLargestFrame(benchmark::State& state) {
+  Session session(state);
+  session.draw(1);
+  platform::KittyEncoder encoder(7301, state.range(0) != 0);
+  std::string out;
+  for (auto _ : state) {
+    encoder.encode(Session::picture(), platform::kPalette, 640, 480, 0, 0, out);
+    benchmark::DoNotOptimize(out.data());
+  }
+  state.counters["KB"] = static_cast<double>(out.size()) / 1024;
+}
+BENCHMARK(BM_KittyEncodeLargestFrame)->Arg(0)->Arg(1)->ArgName("compress")->Unit(benchmark::kMillisecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!temp_dir.empty()) {
+    std::remove((temp_dir + "/largest.qmz").c_str());
+    rmdir(temp_dir.c_str());
+  }
+  return 0;
+}
