@@ -6,7 +6,7 @@ set -euo pipefail
 packages=(
   build-essential cmake pkg-config
   libgtest-dev libbenchmark-dev libsdl2-dev libpng-dev libgif-dev
-  xvfb xdotool x11-utils x11-apps imagemagick tmux
+  xvfb xdotool x11-utils x11-apps imagemagick librsvg2-bin tmux
   clang libclang-rt-14-dev valgrind groff-base
 )
 
