@@ -44,8 +44,9 @@ class SvgLines : public LineSink {
 /// one before it ended continues its subpath. Strokes are 1 pixel wide with
 /// square caps, shifted by half a pixel, so that a horizontal or vertical
 /// line covers exactly the pixels a framebuffer would light; crispEdges asks
-/// the renderer not to blur them. Colours come from `palette` (low four
-/// bits of each colour index).
+/// the renderer not to blur them. A segment of no length (one pixel) is a
+/// 1 x 1 filled square after its run's path. Colours come from `palette`
+/// (low four bits of each colour index).
 std::string svg_document(int width, int height, const std::vector<LineSegment>& segments,
                          const Palette16& palette);
 
