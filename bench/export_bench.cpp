@@ -52,7 +52,9 @@ const std::string& scene_path() {
   return path;
 }
 
-std::string gif_path() { return temp_dir + "/largest.gif"; }
+std::string gif_path() {
+  return temp_dir + "/largest.gif";
+}
 
 // Runs kFrames frames of the loop (draw in colour, hand the picture to
 // `shown`, erase, turn) from the same start and the same random turns.
@@ -63,12 +65,17 @@ void run_frames(Viewer& viewer, Shown shown) {
   v.theta_angle = v.phi_angle = v.sigma_angle = 0.0f;
   update_sines(v);
   for (int frame = 0; frame < kFrames; ++frame) {
-    draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method, 1);
+    draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method,
+               1);
     shown(platform::screen());
-    draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method, 0);
-    v.phi_angle = advance_angle(v.phi_angle, random_angle_step(10, platform::random_next()), viewer.settings.phi);
-    v.theta_angle = advance_angle(v.theta_angle, random_angle_step(10, platform::random_next()), viewer.settings.theta);
-    v.sigma_angle = advance_angle(v.sigma_angle, random_angle_step(10, platform::random_next()), viewer.settings.sigma);
+    draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method,
+               0);
+    v.phi_angle = advance_angle(v.phi_angle, random_angle_step(10, platform::random_next()),
+                                viewer.settings.phi);
+    v.theta_angle = advance_angle(v.theta_angle, random_angle_step(10, platform::random_next()),
+                                  viewer.settings.theta);
+    v.sigma_angle = advance_angle(v.sigma_angle, random_angle_step(10, platform::random_next()),
+                                  viewer.settings.sigma);
     update_sines(v);
   }
 }
@@ -102,9 +109,8 @@ platform::IndexedImage image_of(const platform::Framebuffer& fb) {
 void BM_DrawFrames(benchmark::State& state) {
   Setup setup(state);
   for (auto _ : state) {
-    run_frames(setup.viewer, [](const platform::Framebuffer& fb) {
-      benchmark::DoNotOptimize(fb.data());
-    });
+    run_frames(setup.viewer,
+               [](const platform::Framebuffer& fb) { benchmark::DoNotOptimize(fb.data()); });
   }
   state.counters["frames"] = kFrames;
 }
@@ -115,14 +121,13 @@ void BM_DrawAndEncodeGif(benchmark::State& state) {
   off_t bytes = 0;
   for (auto _ : state) {
     platform::GifWriter gif;
-    if (!gif.begin(gif_path(), platform::kScreenWidth, platform::kScreenHeight,
-                   platform::kPalette, kPauseMs)) {
+    if (!gif.begin(gif_path(), platform::kScreenWidth, platform::kScreenHeight, platform::kPalette,
+                   kPauseMs)) {
       state.SkipWithError("cannot begin the GIF");
       break;
     }
-    run_frames(setup.viewer, [&gif](const platform::Framebuffer& fb) {
-      gif.add_frame(image_of(fb));
-    });
+    run_frames(setup.viewer,
+               [&gif](const platform::Framebuffer& fb) { gif.add_frame(image_of(fb)); });
     if (!gif.finish()) state.SkipWithError("GIF not written");
   }
   struct stat st;

@@ -20,7 +20,9 @@ struct IndexedImage {
   int height = 0;
   size_t stride = 0;
 
-  uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x)]; }
+  uint8_t at(int x, int y) const {
+    return pixels[static_cast<size_t>(y) * stride + static_cast<size_t>(x)];
+  }
   const uint8_t* row(int y) const { return pixels + static_cast<size_t>(y) * stride; }
 };
 

@@ -43,7 +43,9 @@ bool put_loop_forever(GifFileType* gif) {
 
 GifWriter::GifWriter() = default;
 
-GifWriter::~GifWriter() { abandon(); }
+GifWriter::~GifWriter() {
+  abandon();
+}
 
 bool GifWriter::begin(const std::string& path, int width, int height, const Palette16& palette,
                       uint32_t delay_ms, bool loop_forever) {
@@ -102,8 +104,7 @@ bool GifWriter::start(std::FILE* file, int width, int height, const Palette16& p
   return true;
 }
 
-bool GifWriter::put_rectangle(const IndexedImage& frame, int left, int top, int width,
-                              int height) {
+bool GifWriter::put_rectangle(const IndexedImage& frame, int left, int top, int width, int height) {
   GifFileType* gif = encoder_->gif;
   GraphicsControlBlock control;
   control.DisposalMode = DISPOSE_DO_NOT;

@@ -24,9 +24,12 @@ TEST(ImageGif, DelaysAreRoundedToTheNearestHundredth) {
     uint32_t ms;
     uint16_t cs;
   };
-  const Case cases[] = {{0, 0},          {4, 0},          {5, 1},         {14, 1},
-                        {15, 2},         {50, 5},         {54, 5},        {55, 6},
-                        {1000, 100},     {65535, 6554},   {655344, 65534}, {655345, 65535},
+  const Case cases[] = {{0, 0},          {4, 0},
+                        {5, 1},          {14, 1},
+                        {15, 2},         {50, 5},
+                        {54, 5},         {55, 6},
+                        {1000, 100},     {65535, 6554},
+                        {655344, 65534}, {655345, 65535},
                         {655355, 65535}, {0xFFFFFFFFu, 65535}};
   for (const Case& c : cases) EXPECT_EQ(gif_delay_centiseconds(c.ms), c.cs) << c.ms << " ms";
 }

@@ -31,7 +31,7 @@ const std::vector<uint8_t> kPixels = {1, 2, 3, 4, 5, 6};  // 3 x 2
 
 struct Writer {
   const char* name;
-  std::function<bool(const std::string&)> write;       // writes a small picture
+  std::function<bool(const std::string&)> write;        // writes a small picture
   std::function<bool(const std::string&)> write_fails;  // fails once the file is begun
 };
 
@@ -58,7 +58,9 @@ const std::vector<Writer>& writers() {
          return begun && gif.finish();
        }},
       {"svg",
-       [](const std::string& path) { return save_svg(path, 3, 2, {{0, 0, 2, 1, 4}}, kPalette); },
+       [](const std::string& path) {
+         return save_svg(path, 3, 2, {{0, 0, 2, 1, 4}}, kPalette);
+       },
        [](const std::string& path) {  // the same steps save_svg takes, failing at the end
          std::unique_ptr<ReplacingFile> out = open_replacing(path);
          if (out == nullptr) return false;

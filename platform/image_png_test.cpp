@@ -31,7 +31,8 @@ std::vector<uint8_t> pattern(int width, int height, size_t stride) {
   return pixels;
 }
 
-void expect_same_picture(const DecodedPng& png, const IndexedImage& image, const Palette16& palette) {
+void expect_same_picture(const DecodedPng& png, const IndexedImage& image,
+                         const Palette16& palette) {
   ASSERT_EQ(png.width, image.width);
   ASSERT_EQ(png.height, image.height);
   EXPECT_EQ(png.bit_depth, 4);
@@ -48,8 +49,7 @@ void expect_same_picture(const DecodedPng& png, const IndexedImage& image, const
       const int got = png.pixels[static_cast<size_t>(y) * static_cast<size_t>(image.width) +
                                  static_cast<size_t>(x)];
       if (got != (image.at(x, y) & 0x0F) && ++wrong <= 5) {
-        ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " for "
-                      << int{image.at(x, y)};
+        ADD_FAILURE() << "pixel " << x << "," << y << ": " << got << " for " << int{image.at(x, y)};
       }
     }
   }

@@ -17,7 +17,8 @@ void append_color(std::string& out, uint32_t rgb) {
 
 void append_point(std::string& out, char command, int32_t x, int32_t y) {
   char text[32];  // a letter, two int32 values, a space and the end
-  std::snprintf(text, sizeof text, "%c%ld %ld", command, static_cast<long>(x), static_cast<long>(y));
+  std::snprintf(text, sizeof text, "%c%ld %ld", command, static_cast<long>(x),
+                static_cast<long>(y));
   out += text;
 }
 

@@ -54,8 +54,7 @@ std::vector<ColouredSegment> parse_drawing(const std::string& doc, int& paths, i
   paths = rects = 0;
   const size_t group = doc.find("<g");
   if (group == std::string::npos) return out;
-  for (size_t at = doc.find('<', group + 1); at != std::string::npos;
-       at = doc.find('<', at + 1)) {
+  for (size_t at = doc.find('<', group + 1); at != std::string::npos; at = doc.find('<', at + 1)) {
     const bool path = doc.compare(at, 5, "<path") == 0;
     const bool rect = doc.compare(at, 5, "<rect") == 0;
     if (!path && !rect) continue;
@@ -130,10 +129,10 @@ TEST(ImageSvg, TheDocumentDrawsEverySegmentInItsColourAndOrder) {
 
   // In the order drawn, but within a run of one colour its pixels last.
   const std::vector<ColouredSegment> expected = {
-      {10, 10, 20, 10, kPalette[12]}, {20, 10, 20, 30, kPalette[12]}, {5, 5, 5, 5, kPalette[12]},
-      {0, -1, 0, -1, kPalette[7]},    {-7, 480, 700, -3, kPalette[2]},
-      {INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, kPalette[0]},
-      {1, 2, 3, 4, kPalette[14]},     {3, 4, 1, 2, kPalette[12]}};
+      {10, 10, 20, 10, kPalette[12]},  {20, 10, 20, 30, kPalette[12]},
+      {5, 5, 5, 5, kPalette[12]},      {0, -1, 0, -1, kPalette[7]},
+      {-7, 480, 700, -3, kPalette[2]}, {INT32_MIN, INT32_MAX, INT32_MAX, INT32_MIN, kPalette[0]},
+      {1, 2, 3, 4, kPalette[14]},      {3, 4, 1, 2, kPalette[12]}};
   int paths = 0, rects = 0;
   EXPECT_EQ(parse_drawing(doc, paths, rects), expected);
   EXPECT_EQ(paths, 5);  // 12, 2, 0, 14, 12: one path per run of a colour
@@ -182,8 +181,8 @@ TEST(ImageSvg, AxisAlignedLinesCoverTheirPixelsExactlyWhenRendered) {
     for (int x = 0; x < kW; ++x) {
       const uint32_t want = expected[static_cast<size_t>(y * kW + x)];
       if (png.rgb(x, y) != want && ++wrong <= 8) {
-        ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << png.rgb(x, y)
-                      << " for " << want;
+        ADD_FAILURE() << "pixel " << x << "," << y << std::hex << ": " << png.rgb(x, y) << " for "
+                      << want;
       }
     }
   }
