@@ -7,17 +7,9 @@
 #include <vector>
 
 #include "platform/image.h"
+#include "platform/line_sink.h"
 
 namespace platform {
-
-/// What a drawing routine draws its lines into: a framebuffer rasterises
-/// them, an SvgLines keeps them. Screen coordinates (x right, y down, pixel
-/// centres at whole numbers), any int32 values; colour 0..15.
-class LineSink {
- public:
-  virtual ~LineSink() = default;
-  virtual void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) = 0;
-};
 
 struct LineSegment {
   int32_t x1, y1, x2, y2;  // screen coordinates
