@@ -9,10 +9,8 @@
 //
 // Without --angles the picture is spinvue's first frame (the scene
 // unturned). Exit status: 0 written, 1 bad command line, 2 scene not
-// loaded, 3 PNG not written (no partial file is left behind).
-#include <png.h>
-
-#include <algorithm>
+// loaded, 3 PNG not written (no partial file is left behind, and a file
+// of that name is left as it was).
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -22,6 +20,7 @@
 #include "common/decimal.h"
 #include "common/numeric.h"
 #include "platform/graphics.h"
+#include "platform/image_png.h"
 #include "viewer/animation.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
@@ -168,51 +167,15 @@ Box crop_box(const platform::Framebuffer& fb, int margin) {
   return box;
 }
 
-// Writes the box of the framebuffer as a 4-bit indexed PNG. False on any
-// failure, after removing what was written.
+// Writes the box of the framebuffer as a 4-bit indexed PNG, through a
+// temporary file: on failure no file is left and an old one is unchanged.
 bool write_png(const char* path, const platform::Framebuffer& fb, const Box& box) {
-  std::FILE* file = std::fopen(path, "wb");
-  if (file == nullptr) return false;
-
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png != nullptr ? png_create_info_struct(png) : nullptr;
-  const int width = box.right - box.left + 1;
-  const int height = box.bottom - box.top + 1;
-  // Two pixels a byte, the left one in the high half.
-  std::vector<png_byte> row(static_cast<size_t>((width + 1) / 2));
-  bool ok = png != nullptr && info != nullptr;
-
-  if (ok && setjmp(png_jmpbuf(png)) != 0) {
-    ok = false;  // libpng reported an error (a write failure, say)
-  } else if (ok) {
-    png_init_io(png, file);
-    png_set_compression_level(png, 9);
-    png_set_IHDR(png, info, static_cast<png_uint_32>(width), static_cast<png_uint_32>(height), 4,
-                 PNG_COLOR_TYPE_PALETTE, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-                 PNG_FILTER_TYPE_DEFAULT);
-    png_color palette[16];
-    for (int i = 0; i < 16; ++i) {
-      const uint32_t rgb = platform::kPalette[static_cast<size_t>(i)];
-      palette[i].red = static_cast<png_byte>((rgb >> 16) & 0xFF);
-      palette[i].green = static_cast<png_byte>((rgb >> 8) & 0xFF);
-      palette[i].blue = static_cast<png_byte>(rgb & 0xFF);
-    }
-    png_set_PLTE(png, info, palette, 16);
-    png_write_info(png, info);
-    for (int y = box.top; y <= box.bottom; ++y) {
-      std::fill(row.begin(), row.end(), 0);
-      for (int x = 0; x < width; ++x) {
-        const png_byte index = fb.at(box.left + x, y) & 0x0F;
-        row[static_cast<size_t>(x / 2)] |= (x % 2 == 0) ? static_cast<png_byte>(index << 4) : index;
-      }
-      png_write_row(png, row.data());
-    }
-    png_write_end(png, info);
-  }
-  if (png != nullptr) png_destroy_write_struct(&png, info != nullptr ? &info : nullptr);
-  if (std::fclose(file) != 0) ok = false;
-  if (!ok) std::remove(path);
-  return ok;
+  platform::IndexedImage image;
+  image.pixels = fb.data() + static_cast<size_t>(box.top) * platform::kScreenWidth + box.left;
+  image.width = box.right - box.left + 1;
+  image.height = box.bottom - box.top + 1;
+  image.stride = platform::kScreenWidth;
+  return platform::save_png(path, image, platform::kPalette);
 }
 
 }  // namespace
