@@ -60,45 +60,28 @@ std::string gif_path() {
 // `shown`, erase, turn) from the same start and the same random turns.
 template <typename Shown>
 void run_frames(Viewer& viewer, Shown shown) {
-  platform::random_seed(1);
+  viewer.random.seed(1);
   ViewState& v = viewer.view;
   v.theta_angle = v.phi_angle = v.sigma_angle = 0.0f;
   update_sines(v);
   for (int frame = 0; frame < kFrames; ++frame) {
     draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method,
-               1);
-    shown(platform::screen());
+               1, viewer.screen);
+    shown(viewer.screen);
     draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method,
-               0);
-    v.phi_angle = advance_angle(v.phi_angle, random_angle_step(10, platform::random_next()),
-                                viewer.settings.phi);
-    v.theta_angle = advance_angle(v.theta_angle, random_angle_step(10, platform::random_next()),
-                                  viewer.settings.theta);
-    v.sigma_angle = advance_angle(v.sigma_angle, random_angle_step(10, platform::random_next()),
-                                  viewer.settings.sigma);
-    update_sines(v);
+               0, viewer.screen);
+    turn_view(viewer);
   }
 }
 
-// The viewer with graphics started on the memory driver and the scene loaded.
+// The viewer with the scene loaded, drawing into its own framebuffer.
 class Setup {
  public:
   explicit Setup(benchmark::State& state) {
-    driver_.keep_pictures = false;
-    platform::use_driver(&driver_);
-    if (!start_graphics()) state.SkipWithError("no graphics");
-    viewer.view.screen_cx = static_cast<float>(getmaxx() / 2);
-    viewer.view.screen_cy = static_cast<float>(getmaxy() / 2);
+    centre_on_screen(viewer.view, viewer.screen);
     if (load_scene(viewer.scene, scene_path().c_str()) != 1) state.SkipWithError("load failed");
   }
-  ~Setup() {
-    closegraph();
-    platform::use_driver(nullptr);
-  }
   Viewer viewer;
-
- private:
-  platform::MemoryDriver driver_;
 };
 
 platform::IndexedImage image_of(const platform::Framebuffer& fb) {

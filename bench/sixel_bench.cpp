@@ -58,42 +58,22 @@ const std::string& scene_path() {
 class Session {
  public:
   explicit Session(benchmark::State& state) {
-    driver_.keep_pictures = false;
-    platform::use_driver(&driver_);
-    if (!start_graphics()) state.SkipWithError("no graphics");
-    viewer.view.screen_cx = static_cast<float>(getmaxx() / 2);
-    viewer.view.screen_cy = static_cast<float>(getmaxy() / 2);
+    centre_on_screen(viewer.view, viewer.screen);
     if (load_scene(viewer.scene, scene_path().c_str()) != 1) state.SkipWithError("load failed");
-    platform::random_seed(1);
-  }
-  ~Session() {
-    closegraph();
-    platform::use_driver(nullptr);
+    viewer.random.seed(1);
   }
   void draw(int16_t mode) {
     draw_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size,
-               viewer.settings.method, mode);
+               viewer.settings.method, mode, viewer.screen);
   }
   // The three random turns between frames, as the frame loop makes them.
-  void turn() {
-    ViewState& v = viewer.view;
-    v.phi_angle = advance_angle(v.phi_angle, random_angle_step(10, platform::random_next()),
-                                viewer.settings.phi);
-    v.theta_angle = advance_angle(v.theta_angle, random_angle_step(10, platform::random_next()),
-                                  viewer.settings.theta);
-    v.sigma_angle = advance_angle(v.sigma_angle, random_angle_step(10, platform::random_next()),
-                                  viewer.settings.sigma);
-    update_sines(v);
-  }
-  static platform::IndexedImage picture() {
-    return {platform::screen().data(), platform::kScreenWidth, platform::kScreenHeight,
-            platform::kScreenWidth};
+  void turn() { turn_view(viewer); }
+  platform::IndexedImage picture() const {
+    return {viewer.screen.data(), viewer.screen.width(), viewer.screen.height(),
+            viewer.screen.width()};
   }
 
   Viewer viewer;
-
- private:
-  platform::MemoryDriver driver_;
 };
 
 using Clock = std::chrono::steady_clock;
@@ -110,7 +90,7 @@ void BM_SixelAgainstDrawing(benchmark::State& state) {
     const Clock::time_point t0 = Clock::now();
     session.draw(1);
     const Clock::time_point t1 = Clock::now();
-    encoder.encode(Session::picture(), platform::kPalette, out);
+    encoder.encode(session.picture(), platform::kPalette, out);
     const Clock::time_point t2 = Clock::now();
     benchmark::DoNotOptimize(out.data());
     session.draw(0);
@@ -149,7 +129,7 @@ void BM_SixelEncodeLargestFrame(benchmark::State& state) {
   std::string out;
   const int w = static_cast<int>(state.range(0)), h = w * 3 / 4;
   for (auto _ : state) {
-    encoder.encode(Session::picture(), platform::kPalette, w, h, out);
+    encoder.encode(session.picture(), platform::kPalette, w, h, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["KB"] = static_cast<double>(out.size()) / 1024;
@@ -162,7 +142,7 @@ void BM_KittyEncodeLargestFrame(benchmark::State& state) {
   platform::KittyEncoder encoder(7301, state.range(0) != 0);
   std::string out;
   for (auto _ : state) {
-    encoder.encode(Session::picture(), platform::kPalette, 640, 480, 0, 0, out);
+    encoder.encode(session.picture(), platform::kPalette, 640, 480, 0, 0, out);
     benchmark::DoNotOptimize(out.data());
   }
   state.counters["KB"] = static_cast<double>(out.size()) / 1024;

@@ -74,11 +74,7 @@ void BM_FrameOfLargestScene(benchmark::State& state) {
                viewer.settings.method, 1, viewer.screen);
     draw_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size,
                viewer.settings.method, 0, viewer.screen);
-    ViewState& v = viewer.view;
-    v.phi_angle = advance_angle(v.phi_angle, random_angle_step(10, viewer.random.next()), viewer.settings.phi);
-    v.theta_angle = advance_angle(v.theta_angle, random_angle_step(10, viewer.random.next()), viewer.settings.theta);
-    v.sigma_angle = advance_angle(v.sigma_angle, random_angle_step(10, viewer.random.next()), viewer.settings.sigma);
-    update_sines(v);
+    turn_view(viewer);
   }
   state.counters["steps"] = viewer.scene.path_count;
 }

@@ -79,17 +79,10 @@ void update_sines(ViewState& view) {
   view.sin_sigma = to_float32(std::sin(static_cast<double>(view.sigma_angle)));
 }
 
-bool run_frame(Viewer& viewer, platform::Driver& driver) {
-  ViewerSettings& s = viewer.settings;
+void turn_view(Viewer& viewer) {
+  const ViewerSettings& s = viewer.settings;
   ViewState& view = viewer.view;
-
-  draw(viewer, 1);
-  // A negative delay d waits 65536 + d ms.
-  driver.pause(static_cast<uint16_t>(s.delay), viewer.screen);
-  draw(viewer, 0);
-
-  // The angles change only between an erase and the next drawing. lim1 goes
-  // with phi and lim2 with theta; the draws come in this order.
+  // lim1 goes with phi and lim2 with theta; the draws come in this order.
   int16_t k = random_angle_step(s.lim1, viewer.random.next());
   view.phi_angle = advance_angle(view.phi_angle, k, s.phi);
   k = random_angle_step(s.lim2, viewer.random.next());
@@ -97,6 +90,16 @@ bool run_frame(Viewer& viewer, platform::Driver& driver) {
   k = random_angle_step(s.lim3, viewer.random.next());
   view.sigma_angle = advance_angle(view.sigma_angle, k, s.sigma);
   update_sines(view);
+}
+
+bool run_frame(Viewer& viewer, platform::Driver& driver) {
+  draw(viewer, 1);
+  // A negative delay d waits 65536 + d ms.
+  driver.pause(static_cast<uint16_t>(viewer.settings.delay), viewer.screen);
+  draw(viewer, 0);
+
+  // The angles change only between an erase and the next drawing.
+  turn_view(viewer);
 
   if (!driver.key_waiting()) return true;
   int key = driver.read_key(viewer.screen);

@@ -47,6 +47,11 @@ float advance_angle(float angle, int16_t k, float step);
 /// Recomputes the six sines and cosines from the three angles.
 void update_sines(ViewState& view);
 
+/// The turn between two frames: three random angle steps (lim1 with phi,
+/// lim2 with theta, lim3 with sigma, drawn in that order from the viewer's
+/// random sequence), then the new sines and cosines.
+void turn_view(Viewer& viewer);
+
 /// One frame: draw into viewer.screen, show it on `driver` for a pause of
 /// `delay` ms, erase, turn by three random steps, then look at the keyboard
 /// once (an ordinary key freezes the picture until the next key). False when

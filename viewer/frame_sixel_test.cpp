@@ -43,16 +43,11 @@ std::string largest_scene() {
 
 TEST_F(FrameSixelTest, LargestSceneFramesStayUnder100KB) {
   write_file("largest.qmz", largest_scene());
-  platform::MemoryDriver driver;
-  driver.keep_pictures = false;
-  platform::use_driver(&driver);
-  ASSERT_TRUE(start_graphics());
   Viewer viewer;
-  viewer.view.screen_cx = static_cast<float>(getmaxx() / 2);
-  viewer.view.screen_cy = static_cast<float>(getmaxy() / 2);
+  centre_on_screen(viewer.view, viewer.screen);
   ASSERT_EQ(load_scene(viewer.scene, "largest.qmz"), 1);
   ASSERT_EQ(viewer.scene.path_count, 65535);
-  platform::random_seed(1);
+  viewer.random.seed(1);
 
   platform::SixelEncoder encoder;
   std::string out;
@@ -60,8 +55,8 @@ TEST_F(FrameSixelTest, LargestSceneFramesStayUnder100KB) {
   int lit_frames = 0;
   for (int frame = 0; frame < 40; ++frame) {
     draw_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size,
-               viewer.settings.method, 1);
-    const platform::Framebuffer& fb = platform::screen();
+               viewer.settings.method, 1, viewer.screen);
+    const platform::Framebuffer& fb = viewer.screen;
     int lit = 0;
     for (int i = 0; i < platform::kScreenWidth * platform::kScreenHeight; ++i) lit += fb.data()[i] != 0;
     if (lit > 10000) ++lit_frames;  // a real figure, not an empty screen
@@ -71,18 +66,9 @@ TEST_F(FrameSixelTest, LargestSceneFramesStayUnder100KB) {
     EXPECT_LT(out.size(), 100u * 1024u) << "frame " << frame;
     largest = std::max(largest, out.size());
     draw_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size,
-               viewer.settings.method, 0);
-    ViewState& v = viewer.view;
-    v.phi_angle = advance_angle(v.phi_angle, random_angle_step(10, platform::random_next()),
-                                viewer.settings.phi);
-    v.theta_angle = advance_angle(v.theta_angle, random_angle_step(10, platform::random_next()),
-                                  viewer.settings.theta);
-    v.sigma_angle = advance_angle(v.sigma_angle, random_angle_step(10, platform::random_next()),
-                                  viewer.settings.sigma);
-    update_sines(v);
+               viewer.settings.method, 0, viewer.screen);
+    turn_view(viewer);
   }
-  closegraph();
-  platform::use_driver(nullptr);
   EXPECT_EQ(lit_frames, 40);
   RecordProperty("largest_sixel_bytes", static_cast<int>(largest));
 }
