@@ -52,9 +52,7 @@ const std::string& scene_path() {
   return path;
 }
 
-std::string gif_path() {
-  return temp_dir + "/largest.gif";
-}
+std::string gif_path() { return temp_dir + "/largest.gif"; }
 
 // Runs kFrames frames of the loop (draw in colour, hand the picture to
 // `shown`, erase, turn) from the same start and the same random turns.
@@ -65,11 +63,11 @@ void run_frames(Viewer& viewer, Shown shown) {
   v.theta_angle = v.phi_angle = v.sigma_angle = 0.0f;
   update_sines(v);
   for (int frame = 0; frame < kFrames; ++frame) {
-    draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method,
-               1, viewer.screen);
+    draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method, 1,
+               viewer.screen);
     shown(viewer.screen);
-    draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method,
-               0, viewer.screen);
+    draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method, 0,
+               viewer.screen);
     turn_view(viewer);
   }
 }

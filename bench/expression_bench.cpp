@@ -51,8 +51,7 @@ const Formula kFormulas[] = {
     {"sin_cos", "SIN((0.500000))*COS((1.250000))", direct_sin_cos},
     {"torus_x", "(3+COS((1.250000)))*COS((0.500000))", direct_torus_x},
     {"sphere_z", "2*SIN((0.500000))*SIN((1.250000))", direct_sphere},
-    {"bump", "SQRT((0.500000)^2+(1.250000)^2)*EXP(-((0.500000)^2+(1.250000)^2)/4)",
-     direct_bump},
+    {"bump", "SQRT((0.500000)^2+(1.250000)^2)*EXP(-((0.500000)^2+(1.250000)^2)/4)", direct_bump},
 };
 
 void evaluate_with(benchmark::State& state, double (*evaluate)(char*)) {

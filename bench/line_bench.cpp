@@ -15,7 +15,8 @@ struct Line {
   int32_t x1, y1, x2, y2;
 };
 
-std::vector<Line> make_lines(int32_t lo_x, int32_t hi_x, int32_t lo_y, int32_t hi_y, int32_t max_len) {
+std::vector<Line> make_lines(int32_t lo_x, int32_t hi_x, int32_t lo_y, int32_t hi_y,
+                             int32_t max_len) {
   std::mt19937 rng(2024);
   std::uniform_int_distribution<int32_t> x(lo_x, hi_x), y(lo_y, hi_y), d(-max_len, max_len);
   std::vector<Line> lines(4096);

@@ -134,7 +134,11 @@ void BM_SixelEncodeLargestFrame(benchmark::State& state) {
   }
   state.counters["KB"] = static_cast<double>(out.size()) / 1024;
 }
-BENCHMARK(BM_SixelEncodeLargestFrame)->Arg(640)->Arg(960)->ArgName("width")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SixelEncodeLargestFrame)
+    ->Arg(640)
+    ->Arg(960)
+    ->ArgName("width")
+    ->Unit(benchmark::kMillisecond);
 
 void BM_KittyEncodeLargestFrame(benchmark::State& state) {
   Session session(state);
@@ -147,7 +151,11 @@ void BM_KittyEncodeLargestFrame(benchmark::State& state) {
   }
   state.counters["KB"] = static_cast<double>(out.size()) / 1024;
 }
-BENCHMARK(BM_KittyEncodeLargestFrame)->Arg(0)->Arg(1)->ArgName("compress")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_KittyEncodeLargestFrame)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("compress")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

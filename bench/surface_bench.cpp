@@ -41,8 +41,8 @@ void write_torus(benchmark::State& state, bool to_file) {
     std::fclose(out);
     if (!ok) state.SkipWithError("write failed");
   }
-  state.counters["points/s"] =
-      benchmark::Counter(32761.0 * static_cast<double>(state.iterations()), benchmark::Counter::kIsRate);
+  state.counters["points/s"] = benchmark::Counter(32761.0 * static_cast<double>(state.iterations()),
+                                                  benchmark::Counter::kIsRate);
 }
 
 void BM_WriteSurfaceTorus181(benchmark::State& state) { write_torus(state, false); }

@@ -48,8 +48,10 @@ void draw(Framebuffer& fb, const std::vector<Point>& pts, int n, double a, doubl
   std::vector<std::pair<int, int>> s(pts.size());
   for (size_t k = 0; k < pts.size(); ++k) {
     const Point& q = pts[k];
-    const double x1 = q.x * std::cos(a) - q.y * std::sin(a), y1 = q.x * std::sin(a) + q.y * std::cos(a);
-    const double y2 = y1 * std::cos(b) - q.z * std::sin(b), z2 = y1 * std::sin(b) + q.z * std::cos(b);
+    const double x1 = q.x * std::cos(a) - q.y * std::sin(a),
+                 y1 = q.x * std::sin(a) + q.y * std::cos(a);
+    const double y2 = y1 * std::cos(b) - q.z * std::sin(b),
+                 z2 = y1 * std::sin(b) + q.z * std::cos(b);
     const double x3 = x1 * std::cos(c) + z2 * std::sin(c);
     s[k] = {static_cast<int>(319 + 170 * x3), static_cast<int>(239 - 170 * y2)};
   }
@@ -123,7 +125,8 @@ void BM_FrameToFrame(benchmark::State& state) {
     i = i + 1 < fbs.size() ? i + 1 : 1;
   }
   for (size_t k = 1; k < grids.size(); ++k) {
-    for (size_t c = 0; c < grids[k].cells.size(); ++c) changed += grids[k].cells[c] != grids[k - 1].cells[c];
+    for (size_t c = 0; c < grids[k].cells.size(); ++c)
+      changed += grids[k].cells[c] != grids[k - 1].cells[c];
   }
   state.counters["bytes_per_frame"] = static_cast<double>(bytes) / static_cast<double>(count);
   state.counters["changed_cells"] = changed / static_cast<double>(grids.size() - 1);

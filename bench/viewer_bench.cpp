@@ -40,8 +40,9 @@ const std::string& scene_path() {
     }
     ok = ok && write_scene_count(f, kRows * kColumns);
     for (int i = 0; i < kRows * kColumns; ++i) {
-      ok = ok && write_scene_step(f, static_cast<uint16_t>(i + 1),
-                                  static_cast<uint16_t>(i % kColumns == 0 ? 0 : i / kColumns % 15 + 1));
+      ok = ok &&
+           write_scene_step(f, static_cast<uint16_t>(i + 1),
+                            static_cast<uint16_t>(i % kColumns == 0 ? 0 : i / kColumns % 15 + 1));
     }
     if (!ok) std::abort();
     std::fclose(f);
@@ -78,7 +79,11 @@ void BM_FrameOfLargestScene(benchmark::State& state) {
   }
   state.counters["steps"] = viewer.scene.path_count;
 }
-BENCHMARK(BM_FrameOfLargestScene)->Arg(0)->Arg(1)->ArgName("perspective")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FrameOfLargestScene)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("perspective")
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -42,14 +42,14 @@ TEST(StrKeepRange, CasesInOrderOfTheRules) {
     const char* out;
   } cases[] = {
       {"ABCDEF", 1, 3, false, "BCD"},
-      {"ABCDEF", 3, 1, true, "ABCDEF"},    // start > end: unchanged, null
-      {"ABCDEF", -5, 1, false, "AB"},      // negative start counts as 0
-      {"ABCDEF", 4, 99, false, "EF"},      // end past the text: last position
-      {"ABCDEF", 6, 10, false, ""},        // start beyond the last position
+      {"ABCDEF", 3, 1, true, "ABCDEF"},  // start > end: unchanged, null
+      {"ABCDEF", -5, 1, false, "AB"},    // negative start counts as 0
+      {"ABCDEF", 4, 99, false, "EF"},    // end past the text: last position
+      {"ABCDEF", 6, 10, false, ""},      // start beyond the last position
       {"ABCDEF", 0, 5, false, "ABCDEF"},
       {"", 0, 0, false, ""},
       {"A", 0, 0, false, "A"},
-      {"ABC", -3, -1, false, ""},          // whole range before the text
+      {"ABC", -3, -1, false, ""},  // whole range before the text
   };
   for (const Case& k : cases) {
     char buf[64];

@@ -22,11 +22,21 @@ struct Names {
   const char* var1;
   const char* var2;
 };
-const Names kNames[] = {{"X", "Y"}, {"x", "y"}, {"U", "V"}, {"X", "X"}, {"X", ""},
+const Names kNames[] = {{"X", "Y"}, {"x", "y"},   {"U", "V"},   {"X", "X"}, {"X", ""},
                         {"A", "1"}, {"T", "inf"}, {"SIN", "E"}, {"X", "-"}};
 
-const float kAwkward[] = {0.0f,    -0.0f, 1e-7f,   -5e-7f, 3.0f / 128, 8388607.5f, -FLT_MAX,
-                          1e-8f,   -2.0f, 0.5f,    1e36f,  std::numeric_limits<float>::infinity(),
+const float kAwkward[] = {0.0f,
+                          -0.0f,
+                          1e-7f,
+                          -5e-7f,
+                          3.0f / 128,
+                          8388607.5f,
+                          -FLT_MAX,
+                          1e-8f,
+                          -2.0f,
+                          0.5f,
+                          1e36f,
+                          std::numeric_limits<float>::infinity(),
                           std::numeric_limits<float>::quiet_NaN()};
 
 void compare(const std::string& text, const Names& names, float u, float v, int16_t before) {

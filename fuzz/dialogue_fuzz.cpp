@@ -48,7 +48,8 @@ class FuzzConsole : public platform::Console {
       seen_output_ = output_.size();
       digits_ = 0;
     }
-    const bool subdivisions = output_.size() >= 4 && output_.compare(output_.size() - 4, 4, "] ? ") == 0;
+    const bool subdivisions =
+        output_.size() >= 4 && output_.compare(output_.size() - 4, 4, "] ? ") == 0;
     if (subdivisions && c >= '0' && c <= '9' && ++digits_ > 1) return ' ';
     return static_cast<unsigned char>(c);
   }
@@ -154,8 +155,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     case kWeftgenWriteFailed:
       if (!left.empty() || announced) std::abort();
       break;
-    default:
-      std::abort();
+    default: std::abort();
   }
   for (const std::string& n : left) unlink(n.c_str());
   return 0;

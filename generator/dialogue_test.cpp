@@ -128,17 +128,17 @@ TEST(WeftgenDialogue, TypicalRoadTranscriptAndFile) {
   InScratchDir here;
   const Outcome r = run({"surf1", "u", "v"}, kTypicalAnswers);
   EXPECT_EQ(r.status, kWeftgenCreated);
-  const std::string expected =
-      std::string(kBoxTop) + "\n\u2551  F(u, v) = (f1(u, v), f2(u, v), f3(u, v))  \u2551" +
-      kBoxBottom + kHelp +
-      "\nf1(u, v) = f2(u, v) = f3(u, v) = "
-      "\nMinimum u = Maximum u = Minimum v = Maximum v = "
-      "\nHow many subdivisions of the 1st. interval [-3.00,  3.00] ? "
-      "How many subdivisions of the 2nd. interval [-3.00,  3.00] ? "
-      "\nSelect two numbers from the following list of colors:\n\n      "
-      "  1  2  3  4  5  6  7  8  9  10  11  12  13  14  15"
-      "\n\nColor 1 = Color 2 = "
-      "\n\u25A0 File SURF1.QMZ successfully created!\n";
+  const std::string expected = std::string(kBoxTop) +
+                               "\n\u2551  F(u, v) = (f1(u, v), f2(u, v), f3(u, v))  \u2551" +
+                               kBoxBottom + kHelp +
+                               "\nf1(u, v) = f2(u, v) = f3(u, v) = "
+                               "\nMinimum u = Maximum u = Minimum v = Maximum v = "
+                               "\nHow many subdivisions of the 1st. interval [-3.00,  3.00] ? "
+                               "How many subdivisions of the 2nd. interval [-3.00,  3.00] ? "
+                               "\nSelect two numbers from the following list of colors:\n\n      "
+                               "  1  2  3  4  5  6  7  8  9  10  11  12  13  14  15"
+                               "\n\nColor 1 = Color 2 = "
+                               "\n\u25A0 File SURF1.QMZ successfully created!\n";
   EXPECT_EQ(r.output, expected);
   const std::string bytes = read_file(here / "surf1.qmz");
   EXPECT_EQ(bytes.substr(0, 27), "676\r\n-3.000 -3.000  0.140\r\n");
@@ -186,9 +186,11 @@ TEST(WeftgenDialogue, BannerAndPromptsFollowTheVariableNames) {
     const char* f_line;  // "" when the box has no such line
     const char* prompts;
   } cases[] = {
-      {{"a"}, "\n\u2551  F(x, y) = (f1(x, y), f2(x, y), f3(x, y))  \u2551",
+      {{"a"},
+       "\n\u2551  F(x, y) = (f1(x, y), f2(x, y), f3(x, y))  \u2551",
        "\nf1(x, y) = f2(x, y) = f3(x, y) = \nMinimum x = Maximum x = Minimum y = Maximum y = "},
-      {{"b", "theta", "phi"}, "",
+      {{"b", "theta", "phi"},
+       "",
        "\nf1(theta, phi) = f2(theta, phi) = f3(theta, phi) = "
        "\nMinimum theta = Maximum theta = Minimum phi = Maximum phi = "},
       {{"c", "s"}, "\n\u2551  F(s, y) = (f1(s, y), f2(s, y), f3(s, y))  \u2551", "\nf1(s, y) = "},
@@ -256,8 +258,8 @@ TEST(WeftgenDialogue, AnswersOutOfRangeOrNotNumbers) {
       {"-1 1 -1 1 500 500 2 3", -1, 1, 500, 64, 2, 3},  // the grid limit
       {"-1 1 -1 1 abc 7 1 2", -1, 1, 25, 25, 4, 8},     // abc blocks every later answer
       {"0.5 x 7 8 9 10 11 12", 0.5f, 3, 25, 25, 4, 8},
-      {"5 -5 2 2 6 6 9 10", 5, -5, 6, 6, 9, 10},         // reversed and equal ranges
-      {"", -3, 3, 25, 25, 4, 8},                         // end of input
+      {"5 -5 2 2 6 6 9 10", 5, -5, 6, 6, 9, 10},  // reversed and equal ranges
+      {"", -3, 3, 25, 25, 4, 8},                  // end of input
   };
   for (const auto& c : cases) {
     const std::string input = std::string("u\nv\n0\n") + c.numbers;
@@ -384,8 +386,9 @@ TEST(WeftgenFiles, AnExistingSceneSurvivesAFailedWrite) {
   for (const char* name : {"scenes/SURF.QMZ", "scenes/new.qmz"}) {
     const int status = run_with_file_size_limit({name}, big, 8192, here / "err.txt");
     EXPECT_EQ(status, kWeftgenWriteFailed) << name;
-    EXPECT_EQ(read_file(here / "err.txt"), std::string("weftgen: cannot write ") + name +
-                                               ": File too large; the unfinished file was removed\n");
+    EXPECT_EQ(read_file(here / "err.txt"),
+              std::string("weftgen: cannot write ") + name +
+                  ": File too large; the unfinished file was removed\n");
     EXPECT_EQ(read_file(here / "scenes/Surf.qmz"), old_scene) << name;
     EXPECT_EQ(entries(here / "scenes"), std::vector<std::string>{"Surf.qmz"}) << name;
   }

@@ -76,7 +76,8 @@ int16_t check_expression(char* text) {
     const char c = text[i];
     const char next = text[i + 1];  // the terminator after the last character
     if (!in_set(c, kAllowed)) return reject(kExprInvalidCharacter);
-    if (c == ')' && next != '\0' && !in_set(next, kAfterClose)) return reject(kExprOperatorExpected);
+    if (c == ')' && next != '\0' && !in_set(next, kAfterClose))
+      return reject(kExprOperatorExpected);
     if (in_set(c, kNumberChars) && next != '\0' && !in_set(next, kAfterNumber)) {
       return reject(kExprOperatorExpected);
     }

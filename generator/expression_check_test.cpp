@@ -29,8 +29,8 @@ Checked check(const std::string& typed) {
 struct Case {
   const char* typed;
   int16_t result;
-  int16_t code;        // 99: untouched
-  const char* text;    // the rewritten text, or null when not compared
+  int16_t code;      // 99: untouched
+  const char* text;  // the rewritten text, or null when not compared
 };
 
 void check_table(const Case* cases, size_t n) {
@@ -71,9 +71,8 @@ TEST(CheckExpression, AcceptedAndRewritten) {
       {"(x)!", 1, 99, "(X)!"},
       {"SIN()", 1, 99, "SIN()"},
       {"sen(x)+senh(x)", 1, 99, "SIN(X)+SINH(X)"},
-      {"Pi*PI*pI", 1, 99,
-       "3.14159265358979323846*3.14159265358979323846*3.14159265358979323846"},
-      {"spin+pie", 1, 99, "SPIN+PIE"},            // pi only as a whole word
+      {"Pi*PI*pI", 1, 99, "3.14159265358979323846*3.14159265358979323846*3.14159265358979323846"},
+      {"spin+pie", 1, 99, "SPIN+PIE"},  // pi only as a whole word
       {"sqrt(x)*exp(y)/cos(x)", 1, 99, "SQRT(X)*EXP(Y)/COS(X)"},
       {"int(x)+round(y)+sign(x)", 1, 99, "INT(X)+ROUND(Y)+SIGN(X)"},
       {"arcsin(x)+arccos(x)+arctan(x)", 1, 99, "ARCSIN(X)+ARCCOS(X)+ARCTAN(X)"},
@@ -88,23 +87,46 @@ TEST(CheckExpression, AcceptedAndRewritten) {
 
 TEST(CheckExpression, RejectedWithTheirCodes) {
   const Case cases[] = {
-      {"*x", 0, 4, nullptr},   {".5", 0, 4, nullptr},   {"!x", 0, 4, nullptr},
-      {",5", 0, 4, nullptr},   {")x(", 0, 4, nullptr},  {"^2", 0, 4, nullptr},
+      {"*x", 0, 4, nullptr},
+      {".5", 0, 4, nullptr},
+      {"!x", 0, 4, nullptr},
+      {",5", 0, 4, nullptr},
+      {")x(", 0, 4, nullptr},
+      {"^2", 0, 4, nullptr},
       {"/2", 0, 4, nullptr},
-      {"x+", 0, 11, nullptr},  {"5.", 0, 11, nullptr},  {"5,", 0, 11, nullptr},
-      {"x-", 0, 11, nullptr},  {"x^", 0, 11, nullptr},  {"sin(", 0, 11, nullptr},
-      {"x/", 0, 11, nullptr},  {"x*", 0, 11, nullptr},
-      {"x$y", 0, 5, nullptr},  {"x=1", 0, 5, nullptr},  {"x\xe9", 0, 5, nullptr},
-      {"x\r", 0, 5, nullptr},  {"x#", 0, 5, nullptr},
+      {"x+", 0, 11, nullptr},
+      {"5.", 0, 11, nullptr},
+      {"5,", 0, 11, nullptr},
+      {"x-", 0, 11, nullptr},
+      {"x^", 0, 11, nullptr},
+      {"sin(", 0, 11, nullptr},
+      {"x/", 0, 11, nullptr},
+      {"x*", 0, 11, nullptr},
+      {"x$y", 0, 5, nullptr},
+      {"x=1", 0, 5, nullptr},
+      {"x\xe9", 0, 5, nullptr},
+      {"x\r", 0, 5, nullptr},
+      {"x#", 0, 5, nullptr},
       {"2#", 0, 3, nullptr},  // a digit followed by "#": the pair test at 0 comes first
-      {"(x)y", 0, 3, nullptr}, {"2x", 0, 3, nullptr},   {"(x)(y)", 0, 3, nullptr},
-      {"1.5e3", 0, 3, nullptr}, {"0x1p3", 0, 3, nullptr}, {"(x)2", 0, 3, nullptr},
+      {"(x)y", 0, 3, nullptr},
+      {"2x", 0, 3, nullptr},
+      {"(x)(y)", 0, 3, nullptr},
+      {"1.5e3", 0, 3, nullptr},
+      {"0x1p3", 0, 3, nullptr},
+      {"(x)2", 0, 3, nullptr},
       {"1,5e", 0, 3, nullptr},
-      {"x^-1", 0, 10, nullptr}, {"x*-2", 0, 10, nullptr}, {"x--1", 0, 10, nullptr},
+      {"x^-1", 0, 10, nullptr},
+      {"x*-2", 0, 10, nullptr},
+      {"x--1", 0, 10, nullptr},
       {"x+ +1", 0, 10, nullptr},  // blanks go first, then the pair meets
-      {"(x", 0, 6, nullptr},   {"x)", 0, 6, nullptr},   {"((x)", 0, 6, nullptr},
-      {"x(2)", 0, 7, nullptr}, {"log10(x)", 0, 7, nullptr}, {"foo(x)", 0, 7, nullptr},
-      {"sin(x)*cot(x)", 0, 7, nullptr}, {"2*_A(1)", 0, 7, nullptr},
+      {"(x", 0, 6, nullptr},
+      {"x)", 0, 6, nullptr},
+      {"((x)", 0, 6, nullptr},
+      {"x(2)", 0, 7, nullptr},
+      {"log10(x)", 0, 7, nullptr},
+      {"foo(x)", 0, 7, nullptr},
+      {"sin(x)*cot(x)", 0, 7, nullptr},
+      {"2*_A(1)", 0, 7, nullptr},
   };
   check_table(cases, std::size(cases));
 }
@@ -144,12 +166,27 @@ TEST(CheckFunctionNames, OnlyNamesDirectlyBeforeABracket) {
     const char* text;
     int16_t result;
   } rows[] = {
-      {"2*SIN(X)", 1},  {"X(2)", 0},         {"2(3)", 1},       {"LOG10(X)", 0},
-      {"SIN", 1},       {"X)+(Y", 1},        {"", 1},           {"SINH(COSH(X))", 1},
-      {"SIN(X)+Q(1)", 0}, {"A_B(X)", 0},     {"A_SIN(X)", 1},   {"3SIN(X)", 1},
-      {"SIN.(X)", 1},   {"SQRT(2)*SQR(3)", 1},
-      {"sin(X)", 1},  // lower case is neither name nor skipped: never examined   {"((1))", 1},
-      {"X!(1)", 1},     {"=SIN(1)", 1},      {"ARCSINH(1)", 0}, {"!", 1},
+      {"2*SIN(X)", 1},
+      {"X(2)", 0},
+      {"2(3)", 1},
+      {"LOG10(X)", 0},
+      {"SIN", 1},
+      {"X)+(Y", 1},
+      {"", 1},
+      {"SINH(COSH(X))", 1},
+      {"SIN(X)+Q(1)", 0},
+      {"A_B(X)", 0},
+      {"A_SIN(X)", 1},
+      {"3SIN(X)", 1},
+      {"SIN.(X)", 1},
+      {"SQRT(2)*SQR(3)", 1},
+      {"sin(X)", 1},  // lower case is neither name nor
+                      // skipped: never examined
+                      // {"((1))", 1},
+      {"X!(1)", 1},
+      {"=SIN(1)", 1},
+      {"ARCSINH(1)", 0},
+      {"!", 1},
   };
   for (const Row& r : rows) EXPECT_EQ(check_function_names(r.text), r.result) << r.text;
 }
@@ -208,15 +245,9 @@ TEST(CheckExpression, PassedTextsEvaluate) {
     const char* typed;
     double value;
   } rows[] = {
-      {"2 - 3 - 4", -5},
-      {"1,5 * 2", 3},
-      {"quad(3)", 9},
-      {"sinal(-0,1)", -1},
-      {"abs(-2,5)", 2.5},
-      {"ln(1)", 0},
-      {"2^3^2", 512},
-      {"-2^2", -4},
-      {"", 0},
+      {"2 - 3 - 4", -5},   {"1,5 * 2", 3},     {"quad(3)", 9},
+      {"sinal(-0,1)", -1}, {"abs(-2,5)", 2.5}, {"ln(1)", 0},
+      {"2^3^2", 512},      {"-2^2", -4},       {"", 0},
   };
   for (const Row& r : rows) {
     char buf[kExpressionSize];

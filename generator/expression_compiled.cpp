@@ -113,7 +113,8 @@ class CompiledTreeBuilder {
     if (constant(x)) {
       return fold([&] {
         leave(x);
-        return static_cast<double>(expr_factorial(to_float32(nodes_[static_cast<size_t>(x)].value)));
+        return static_cast<double>(
+            expr_factorial(to_float32(nodes_[static_cast<size_t>(x)].value)));
       });
     }
     return unary(Node::kFactorial, x);
@@ -225,8 +226,7 @@ CompiledExpression expr_compile(const char* text, const char* var1, const char* 
   c.count1_ = count1;
   c.count2_ = count2;
   c.base_length_ = t.size() - kStandInLength * (count1 + count2);
-  c.may_be_too_long_ =
-      c.base_length_ + kLongestValueText * (count1 + count2) > kExprMaxTextLength;
+  c.may_be_too_long_ = c.base_length_ + kLongestValueText * (count1 + count2) > kExprMaxTextLength;
 
   const int16_t n = static_cast<int16_t>(t.size());
   std::vector<int16_t> partner(t.size() + 1), stack(t.size() + 1);

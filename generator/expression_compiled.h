@@ -41,11 +41,11 @@ class CompiledExpression {
   struct Node {
     enum Kind : uint8_t { kConstant, kVar1, kVar2, kNegate, kFactorial, kCall, kOperator };
     Kind kind;
-    char op;          // kOperator
-    int16_t code;     // kConstant: the code its parts leave in expr_error, 0 for none
-    int32_t left;     // child (kNegate, kFactorial, kCall) or left operand
-    int32_t right;    // right operand
-    double value;     // kConstant
+    char op;                  // kOperator
+    int16_t code;             // kConstant: the code its parts leave in expr_error, 0 for none
+    int32_t left;             // child (kNegate, kFactorial, kCall) or left operand
+    int32_t right;            // right operand
+    double value;             // kConstant
     double (*apply)(double);  // kCall
   };
 

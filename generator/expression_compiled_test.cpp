@@ -26,13 +26,12 @@ bool same_bits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; 
 std::vector<float> awkward_values() {
   const float nan = std::numeric_limits<float>::quiet_NaN();
   const float inf = std::numeric_limits<float>::infinity();
-  return {0.0f,       -0.0f,      0.5f,        -1.25f,      3.0f,         -3.0f,
-          1e-7f,      -1e-7f,     4.9e-7f,     5e-7f,       -5e-7f,       1e-8f,
-          -1e-8f,     1e-40f,     -1e-40f,     1.0f / 128,  3.0f / 128,   -5.0f / 128,
-          2.5f,       -2.5f,      0.1f,        3.14159265f, 1234.5678f,   8388607.5f,
-          -8388607.5f, 8388608.0f, -8388609.0f, 1e10f,      -3e15f,       FLT_MAX,
-          -FLT_MAX,   inf,        -inf,        nan,         -nan,         1e-3f,
-          999999.99f, 0.9999995f, -0.9999995f, 33.0f,       35.0f,        -40000.0f};
+  return {0.0f,        -0.0f,      0.5f,       -1.25f,      3.0f,       -3.0f,       1e-7f,
+          -1e-7f,      4.9e-7f,    5e-7f,      -5e-7f,      1e-8f,      -1e-8f,      1e-40f,
+          -1e-40f,     1.0f / 128, 3.0f / 128, -5.0f / 128, 2.5f,       -2.5f,       0.1f,
+          3.14159265f, 1234.5678f, 8388607.5f, -8388607.5f, 8388608.0f, -8388609.0f, 1e10f,
+          -3e15f,      FLT_MAX,    -FLT_MAX,   inf,         -inf,       nan,         -nan,
+          1e-3f,       999999.99f, 0.9999995f, -0.9999995f, 33.0f,      35.0f,       -40000.0f};
 }
 
 struct Outcome {
@@ -70,16 +69,71 @@ void expect_same_everywhere(const char* text, const char* var1, const char* var2
 // Expressions as the dialogue hands them over (checked and normalised), and
 // a few the checker would refuse, which the compiled form must read alike.
 const char* const kExpressions[] = {
-    "SIN(X)*COS(Y)", "(3+COS(Y))*COS(X)", "2*SIN(X)*SIN(Y)", "SQRT(X^2+Y^2)*EXP(-(X^2+Y^2)/4)",
-    "X", "-X", "--X", "+X", "X-Y-1", "X/Y/2", "X^Y", "X^2^Y", "-X^2", "X^0.5", "X^(-1)",
-    "1/X", "1/(X-Y)", "X/0", "2^0.5/0+X", "SIN()+X", "X*SIN()", "SIN(X)!", "X!", "Y!!",
-    "(X)!+2!", "2(X)", "2.5(X)+Y", "X(2)", "SQR(X)", "ROUND(X)+INT(Y)+SIGN(X*Y)",
-    "FABS(X)-LOG(Y)", "ARCSIN(X)+ARCCOS(Y)+ARCTAN(X/Y)", "SINH(X)*COSH(Y)/TANH(X)",
-    "TAN(X)", "3.14159265358979323846*X", "X+0.0000001", "X*1000000-Y",
-    "((((X))))", "SIN(COS(SIN(X)))", "X.5", "XX+X2+X", "SIN(X", "COS(", "x*y",
-    "X^Y^X", "(X-Y)^(1/3)", "0*X/0", "1/SIGN(X)-1", "Y/(X-X)", "", "+", "-", "X-",
-    "SIN(1)*2+X/3-4^Y", "1e5+X", "1E+Y", " X", "X )", "12345678901234567890*X", "2E(X)",
-    "(X)2", "2.(X)", "0.5 X", "X^X^X", "-(X)!",
+    "SIN(X)*COS(Y)",
+    "(3+COS(Y))*COS(X)",
+    "2*SIN(X)*SIN(Y)",
+    "SQRT(X^2+Y^2)*EXP(-(X^2+Y^2)/4)",
+    "X",
+    "-X",
+    "--X",
+    "+X",
+    "X-Y-1",
+    "X/Y/2",
+    "X^Y",
+    "X^2^Y",
+    "-X^2",
+    "X^0.5",
+    "X^(-1)",
+    "1/X",
+    "1/(X-Y)",
+    "X/0",
+    "2^0.5/0+X",
+    "SIN()+X",
+    "X*SIN()",
+    "SIN(X)!",
+    "X!",
+    "Y!!",
+    "(X)!+2!",
+    "2(X)",
+    "2.5(X)+Y",
+    "X(2)",
+    "SQR(X)",
+    "ROUND(X)+INT(Y)+SIGN(X*Y)",
+    "FABS(X)-LOG(Y)",
+    "ARCSIN(X)+ARCCOS(Y)+ARCTAN(X/Y)",
+    "SINH(X)*COSH(Y)/TANH(X)",
+    "TAN(X)",
+    "3.14159265358979323846*X",
+    "X+0.0000001",
+    "X*1000000-Y",
+    "((((X))))",
+    "SIN(COS(SIN(X)))",
+    "X.5",
+    "XX+X2+X",
+    "SIN(X",
+    "COS(",
+    "x*y",
+    "X^Y^X",
+    "(X-Y)^(1/3)",
+    "0*X/0",
+    "1/SIGN(X)-1",
+    "Y/(X-X)",
+    "",
+    "+",
+    "-",
+    "X-",
+    "SIN(1)*2+X/3-4^Y",
+    "1e5+X",
+    "1E+Y",
+    " X",
+    "X )",
+    "12345678901234567890*X",
+    "2E(X)",
+    "(X)2",
+    "2.(X)",
+    "0.5 X",
+    "X^X^X",
+    "-(X)!",
 };
 
 TEST(CompiledExpression, SameAsTheTextPathOnTheTable) {
@@ -91,17 +145,17 @@ TEST(CompiledExpression, SameAsTheTextPathOnTheTable) {
 }
 
 TEST(CompiledExpression, VariableNamesAsTheCommandLineGivesThem) {
-  const std::vector<float> values = {0.5f, -0.0f, -2.0f, 1e-8f, 3e9f,
-                                     std::numeric_limits<float>::infinity()};
+  const std::vector<float> values = {0.5f,  -0.0f, -2.0f,
+                                     1e-8f, 3e9f,  std::numeric_limits<float>::infinity()};
   struct Names {
     const char* var1;
     const char* var2;
   };
-  const Names names[] = {{"x", "y"}, {"X", "X"}, {"X", ""}, {"", "Y"}, {"", ""},
-                         {"SIN", "COS"}, {"u", "v"}, {"X", "1"}, {"X", "inf"},
-                         {"X", "0.5"}, {"X", "-"}, {"X", "("}, {"X", "X)"}, {"A1", "B_2"}};
-  const char* const texts[] = {"SIN(X)*COS(Y)+X/Y", "U^V-u", "1+1", "SIN(X)+COS(X)",
-                               "A1*B_2-X", "X*1+0.5", "X*(Y-1)"};
+  const Names names[] = {{"x", "y"},     {"X", "X"}, {"X", ""},   {"", "Y"},    {"", ""},
+                         {"SIN", "COS"}, {"u", "v"}, {"X", "1"},  {"X", "inf"}, {"X", "0.5"},
+                         {"X", "-"},     {"X", "("}, {"X", "X)"}, {"A1", "B_2"}};
+  const char* const texts[] = {"SIN(X)*COS(Y)+X/Y", "U^V-u",   "1+1",    "SIN(X)+COS(X)",
+                               "A1*B_2-X",          "X*1+0.5", "X*(Y-1)"};
   for (const Names& n : names) {
     for (const char* text : texts) expect_same_everywhere(text, n.var1, n.var2, values);
   }
@@ -119,17 +173,21 @@ TEST(CompiledExpression, FallsBackToTextWhereTheShapeDependsOnTheValues) {
     bool uses_text;
   } rows[] = {
       {"SIN(X)*COS(Y)", "X", "Y", false},
-      {"X)+(Y", "X", "Y", true},   // brackets that do not pair
-      {"X)-Y", "X", "Y", true},    // here "-" inside Y's value would split
+      {"X)+(Y", "X", "Y", true},  // brackets that do not pair
+      {"X)-Y", "X", "Y", true},   // here "-" inside Y's value would split
       {"(X", "X", "Y", true},
-      {"X+1", "X", "1", true},     // "1" could be found inside X's value
-      {"X+INF", "X", "INF", true}, // so could "inf" for an infinite X
-      {"Y+1", "X", "1", false},    // no X, so no value for "1" to be found in
+      {"X+1", "X", "1", true},      // "1" could be found inside X's value
+      {"X+INF", "X", "INF", true},  // so could "inf" for an infinite X
+      {"Y+1", "X", "1", false},     // no X, so no value for "1" to be found in
       {"X+Y", "X", "Y(", true},
       {"X+\x01", "X", "Y", true},  // the marks the stand-ins use
   };
-  const std::vector<float> values = {0.5f, -0.5f, -0.0f, std::numeric_limits<float>::infinity(),
-                                     -std::numeric_limits<float>::infinity(), 1.0f};
+  const std::vector<float> values = {0.5f,
+                                     -0.5f,
+                                     -0.0f,
+                                     std::numeric_limits<float>::infinity(),
+                                     -std::numeric_limits<float>::infinity(),
+                                     1.0f};
   for (const Row& r : rows) {
     const CompiledExpression c = expr_compile(r.text, r.var1, r.var2);
     EXPECT_EQ(c.uses_text(), r.uses_text) << r.text;
@@ -150,12 +208,13 @@ TEST(CompiledExpression, OverlongSubstitutedTextFailsAtTheSamePoints) {
   // 700 + 701 * length: beyond 32767 once a value text passes 45 characters.
   const CompiledExpression c = expr_compile(text.c_str(), "X", "Y");
   ASSERT_FALSE(c.uses_text());
-  const float values[] = {1.0f, -1.0f, 1e34f, -1e34f, 1e35f, -1e35f, 1e36f, -1e36f, 1e37f, -1e37f, 1e38f, -1e38f, FLT_MAX, -FLT_MAX};
+  const float values[] = {1.0f,   -1.0f, 1e34f,  -1e34f, 1e35f,  -1e35f,  1e36f,
+                          -1e36f, 1e37f, -1e37f, 1e38f,  -1e38f, FLT_MAX, -FLT_MAX};
   for (const float u : values) {
     char value_text[64];
     const size_t length =
         700 + 701 * static_cast<size_t>(std::snprintf(value_text, sizeof value_text, "(%f)",
-                                                       static_cast<double>(u)));
+                                                      static_cast<double>(u)));
     expr_error = 0;
     const double got = c.evaluate(u, 0.0f);
     if (length > 32767) {
@@ -178,8 +237,8 @@ TEST(CompiledExpression, ValueReadsAsItsSixDecimalText) {
     std::memcpy(&f, &bits, sizeof f);
     values.push_back(f);
     // Mostly the range sampled in practice.
-    values.push_back(static_cast<float>(std::ldexp(static_cast<double>(rng() % 2000000) - 1e6,
-                                                   -static_cast<int>(rng() % 30))));
+    values.push_back(static_cast<float>(
+        std::ldexp(static_cast<double>(rng() % 2000000) - 1e6, -static_cast<int>(rng() % 30))));
   }
   for (const float f : values) {
     char text[64];
@@ -226,8 +285,8 @@ TEST(CompiledExpression, SameAsTheTextPathOnRandomExpressions) {
 
 // What the dialogue accepts is compiled without the text path.
 TEST(CompiledExpression, CheckedExpressionsNeedNoText) {
-  const char* const typed[] = {"sen(x)*cos(y)", "sqrt(x^2+y^2)", "abs(x)^0,5 - pi", "tg(x)!",
-                               "sinal(x)*quad(y)", "ln(x+y)/arctg(y)"};
+  const char* const typed[] = {"sen(x)*cos(y)", "sqrt(x^2+y^2)",    "abs(x)^0,5 - pi",
+                               "tg(x)!",        "sinal(x)*quad(y)", "ln(x+y)/arctg(y)"};
   for (const char* t : typed) {
     char text[kExpressionSize];
     std::snprintf(text, sizeof text, "%s", t);

@@ -12,19 +12,19 @@ extern int16_t expr_error;
 
 /// The codes of expr_error (messages from expr_error_message).
 enum ExprErrorCode : int16_t {
-  kExprOk = 0,                   // "No error found"
-  kExprDivisionByZero = 1,       // evaluator: divisor below min_divisor
-  kExprNegativeBase = 2,         // evaluator: negative base, fractional power
-  kExprOperatorExpected = 3,     // checker
-  kExprBadBegin = 4,             // checker
-  kExprInvalidCharacter = 5,     // checker
-  kExprBracketCount = 6,         // checker
-  kExprUnknownFunction = 7,      // checker
-  kExprOutOfMemory = 8,          // evaluator: no work memory, or a text of 32768+ characters
-  kExprEvaluationError = 9,      // evaluator: a function call with an empty argument, "SIN()"
-  kExprOperatorFollows = 10,     // checker
-  kExprBadEnd = 11,              // checker
-  kExprTooLong = 12,             // checker (and the dialogue): over 299 characters
+  kExprOk = 0,                // "No error found"
+  kExprDivisionByZero = 1,    // evaluator: divisor below min_divisor
+  kExprNegativeBase = 2,      // evaluator: negative base, fractional power
+  kExprOperatorExpected = 3,  // checker
+  kExprBadBegin = 4,          // checker
+  kExprInvalidCharacter = 5,  // checker
+  kExprBracketCount = 6,      // checker
+  kExprUnknownFunction = 7,   // checker
+  kExprOutOfMemory = 8,       // evaluator: no work memory, or a text of 32768+ characters
+  kExprEvaluationError = 9,   // evaluator: a function call with an empty argument, "SIN()"
+  kExprOperatorFollows = 10,  // checker
+  kExprBadEnd = 11,           // checker
+  kExprTooLong = 12,          // checker (and the dialogue): over 299 characters
 };
 
 /// The smallest magnitude of a divisor: 1e-8 in single precision.

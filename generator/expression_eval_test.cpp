@@ -77,11 +77,26 @@ float factorial34() {
 
 TEST(ExprEvaluate, PrecedenceAndGrouping) {
   const Case cases[] = {
-      {"2+3*4", 14, 0},      {"2*3+4", 10, 0},   {"2-3-4", -5, 0},       {"2+3-4", 1, 0},
-      {"2-3+4", 3, 0},       {"8/2/2", 2, 0},    {"8/2*2", 8, 0},        {"2*3/4", 1.5, 0},
-      {"2^3^2", 512, 0},     {"2*3^2", 18, 0},   {"2^3*2", 16, 0},       {"(2+3)*4", 20, 0},
-      {"((2))", 2, 0},       {"((2+3))", 5, 0},  {"(1)+(2)", 3, 0},      {"(2)*(3)+(4)", 10, 0},
-      {"10-(2-3)", 11, 0},   {"2*(3+4)*5", 70, 0}, {"1-2*3-4", -9, 0},   {"12/4^2", 0.75, 0},
+      {"2+3*4", 14, 0},
+      {"2*3+4", 10, 0},
+      {"2-3-4", -5, 0},
+      {"2+3-4", 1, 0},
+      {"2-3+4", 3, 0},
+      {"8/2/2", 2, 0},
+      {"8/2*2", 8, 0},
+      {"2*3/4", 1.5, 0},
+      {"2^3^2", 512, 0},
+      {"2*3^2", 18, 0},
+      {"2^3*2", 16, 0},
+      {"(2+3)*4", 20, 0},
+      {"((2))", 2, 0},
+      {"((2+3))", 5, 0},
+      {"(1)+(2)", 3, 0},
+      {"(2)*(3)+(4)", 10, 0},
+      {"10-(2-3)", 11, 0},
+      {"2*(3+4)*5", 70, 0},
+      {"1-2*3-4", -9, 0},
+      {"12/4^2", 0.75, 0},
       {"0.1+0.2", static_cast<double>(0.1f) + static_cast<double>(0.2f), 0},
   };
   check_table(cases, std::size(cases));
@@ -89,22 +104,34 @@ TEST(ExprEvaluate, PrecedenceAndGrouping) {
 
 TEST(ExprEvaluate, SignsAndLeadingOperators) {
   const Case cases[] = {
-      {"-2^2", -4, 0},      {"-2*3", -6, 0},       {"-2-3", -5, 0},  {"-2+3", 1, 0},
-      {"+2-3", -1, 0},      {"+2+3", 5, 0},        {"-(0.500000)", -0.5, 0},
-      {"(-0.500000)^2", 0.25, 0},                  {"2*(-3)", -6, 0}, {"2^(-1)", 0.5, 0},
-      {"-(-(3))", 3, 0},    {"-", -0.0, 0},        {"+", 0, 0},      {"2-", 2, 0},
+      {"-2^2", -4, 0},
+      {"-2*3", -6, 0},
+      {"-2-3", -5, 0},
+      {"-2+3", 1, 0},
+      {"+2-3", -1, 0},
+      {"+2+3", 5, 0},
+      {"-(0.500000)", -0.5, 0},
+      {"(-0.500000)^2", 0.25, 0},
+      {"2*(-3)", -6, 0},
+      {"2^(-1)", 0.5, 0},
+      {"-(-(3))", 3, 0},
+      {"-", -0.0, 0},
+      {"+", 0, 0},
+      {"2-", 2, 0},
       // The checker refuses an operator directly before a sign, because the
       // last "-" is taken: 2*-3 is (2*) - 3 and 2^-1 is (2^) - 1.
-      {"2*-3", -3, 0},      {"2^-1", 0, 0},        {"(-2)^-1", 0, 0},
-      {"*3", 0, 0},         // an operator at the start that is no sign: no number
+      {"2*-3", -3, 0},
+      {"2^-1", 0, 0},
+      {"(-2)^-1", 0, 0},
+      {"*3", 0, 0},  // an operator at the start that is no sign: no number
   };
   check_table(cases, std::size(cases));
 }
 
 TEST(ExprEvaluate, BracketsAndEmptyTexts) {
   const Case cases[] = {
-      {"", 0, 0},      {"()", 0, 0},     {"(())", 0, 0},   {"2*()", 0, 0},
-      {"(1+2", 0, 0},  // no partner: read as a number, none there
+      {"", 0, 0},      {"()", 0, 0},     {"(())", 0, 0},
+      {"2*()", 0, 0},  {"(1+2", 0, 0},  // no partner: read as a number, none there
       {"X)+(Y", 0, 0}, {"(3)(4)", 0, 0}, {"3(4)", 3, 0},
   };
   check_table(cases, std::size(cases));
@@ -112,10 +139,10 @@ TEST(ExprEvaluate, BracketsAndEmptyTexts) {
 
 TEST(ExprEvaluate, PowersOfNegativeBases) {
   const Case cases[] = {
-      {"(-2)^3", -8, 0},       {"(-2)^2", 4, 0},   {"(-2)^(-1)", -0.5, 0}, {"(-2)^(-2)", 0.25, 0},
-      {"(-8)^(1/3)", 0, 2},    {"(-2)^0.5", 0, 2}, {"0^2", 0, 0},        {"0^0", 1, 0},
-      {"2^0.5", std::sqrt(2.0), 0},                {"(-2)^0", 1, 0},
-      {"(-8)^(1/3)+5", 5, 2},  // the 0 goes on into the sum
+      {"(-2)^3", -8, 0},      {"(-2)^2", 4, 0},       {"(-2)^(-1)", -0.5, 0},
+      {"(-2)^(-2)", 0.25, 0}, {"(-8)^(1/3)", 0, 2},   {"(-2)^0.5", 0, 2},
+      {"0^2", 0, 0},          {"0^0", 1, 0},          {"2^0.5", std::sqrt(2.0), 0},
+      {"(-2)^0", 1, 0},       {"(-8)^(1/3)+5", 5, 2},  // the 0 goes on into the sum
   };
   check_table(cases, std::size(cases));
 }
@@ -143,10 +170,21 @@ TEST(ExprEvaluate, Factorials) {
   float r = 1.0f;
   for (int n = 24; n >= 2; --n) r = static_cast<float>(static_cast<double>(n) * r);
   const Case cases[] = {
-      {"3!", 6, 0},      {"3.7!", 6, 0},   {"0!", 1, 0},    {"1!", 1, 0},      {"(-3)!", 1, 0},
-      {"-3!", -6, 0},    {"2^3!", 64, 0},  {"3!!", 720, 0}, {"(1+2)!", 6, 0},  {"10!", 3628800, 0},
+      {"3!", 6, 0},
+      {"3.7!", 6, 0},
+      {"0!", 1, 0},
+      {"1!", 1, 0},
+      {"(-3)!", 1, 0},
+      {"-3!", -6, 0},
+      {"2^3!", 64, 0},
+      {"3!!", 720, 0},
+      {"(1+2)!", 6, 0},
+      {"10!", 3628800, 0},
       {"13!", static_cast<double>(6227020800.0f), 0},
-      {"!", 1, 0},       {"SIN(0)!", 1, 0}, {"COS(0)!", 1, 0}, {"SQR(3)!", 362880, 0},
+      {"!", 1, 0},
+      {"SIN(0)!", 1, 0},
+      {"COS(0)!", 1, 0},
+      {"SQR(3)!", 362880, 0},
       {"SQR(2)!!", static_cast<double>(r), 0},
   };
   check_table(cases, std::size(cases));
@@ -154,30 +192,47 @@ TEST(ExprEvaluate, Factorials) {
 
 TEST(ExprEvaluate, FunctionsAndTheirRoundings) {
   const Case cases[] = {
-      {"INT(-2.5)", -3, 0},     {"INT(2.5)", 2, 0},       {"INT(-3)", -3, 0},
-      {"ROUND(2.5)", 3, 0},     {"ROUND(-2.5)", -2, 0},   {"ROUND(-2.6)", -3, 0},
-      {"ROUND(2.4)", 2, 0},     {"ROUND(0.49999999)", 1, 0},  // 0.5 once in single precision
-      {"SIGN(0)", 1, 0},        {"SIGN(-0.1)", -1, 0},    {"SIGN(5)", 1, 0},
+      {"INT(-2.5)", -3, 0},
+      {"INT(2.5)", 2, 0},
+      {"INT(-3)", -3, 0},
+      {"ROUND(2.5)", 3, 0},
+      {"ROUND(-2.5)", -2, 0},
+      {"ROUND(-2.6)", -3, 0},
+      {"ROUND(2.4)", 2, 0},
+      {"ROUND(0.49999999)", 1, 0},  // 0.5 once in single precision
+      {"SIGN(0)", 1, 0},
+      {"SIGN(-0.1)", -1, 0},
+      {"SIGN(5)", 1, 0},
       {"SIGN(-0.00000000000000000000000000000000000000000000001)", 1, 0},  // rounds to -0
-      {"SQR(3)", 9, 0},         {"SQR((3))", 9, 0},       {"SQR(1+2)", 9, 0},
+      {"SQR(3)", 9, 0},
+      {"SQR((3))", 9, 0},
+      {"SQR(1+2)", 9, 0},
       {"SQR(0.1)", static_cast<double>(0.1f) * static_cast<double>(0.1f), 0},
-      {"SQRT(16)", 4, 0},       {"LOG(1)", 0, 0},         {"EXP(1)", std::exp(1.0), 0},
-      {"SIN(0.5)", std::sin(0.5), 0},   {"COS(0.5)", std::cos(0.5), 0},
-      {"TAN(0.5)", std::tan(0.5), 0},   {"ARCSIN(0.5)", std::asin(0.5), 0},
-      {"ARCCOS(0.5)", std::acos(0.5), 0}, {"ARCTAN(0.5)", std::atan(0.5), 0},
-      {"SINH(0.5)", std::sinh(0.5), 0}, {"COSH(0.5)", std::cosh(0.5), 0},
-      {"TANH(0.5)", std::tanh(0.5), 0}, {"FABS(-2.5)", 2.5, 0},
-      {"SIN(0.1)", std::sin(0.1), 0},   // the argument is not rounded to single
+      {"SQRT(16)", 4, 0},
+      {"LOG(1)", 0, 0},
+      {"EXP(1)", std::exp(1.0), 0},
+      {"SIN(0.5)", std::sin(0.5), 0},
+      {"COS(0.5)", std::cos(0.5), 0},
+      {"TAN(0.5)", std::tan(0.5), 0},
+      {"ARCSIN(0.5)", std::asin(0.5), 0},
+      {"ARCCOS(0.5)", std::acos(0.5), 0},
+      {"ARCTAN(0.5)", std::atan(0.5), 0},
+      {"SINH(0.5)", std::sinh(0.5), 0},
+      {"COSH(0.5)", std::cosh(0.5), 0},
+      {"TANH(0.5)", std::tanh(0.5), 0},
+      {"FABS(-2.5)", 2.5, 0},
+      {"SIN(0.1)", std::sin(0.1), 0},  // the argument is not rounded to single
       {"SIN((0.500000))*COS((1.250000))",
        static_cast<double>(static_cast<float>(std::sin(0.5))) *
-           static_cast<double>(static_cast<float>(std::cos(1.25))), 0},
+           static_cast<double>(static_cast<float>(std::cos(1.25))),
+       0},
       {"SIN(1)+7", static_cast<double>(static_cast<float>(std::sin(1.0))) + 7.0, 0},
-      {"SIN(0)3", 0, 0},         // what follows the call's bracket is not read
-      {"SIN(", 0, 0},            // no partner: the argument is the empty text
+      {"SIN(0)3", 0, 0},  // what follows the call's bracket is not read
+      {"SIN(", 0, 0},     // no partner: the argument is the empty text
       {"COS(", 1, 0},
-      {"SINH(0)", 0, 0},         // SINH( is not taken for SIN(
-      {"SQRT(4)", 2, 0},         // nor SQRT( for SQR(
-      {"sin(0.5)", 0, 0},        // names are upper case here; lower case is no name
+      {"SINH(0)", 0, 0},   // SINH( is not taken for SIN(
+      {"SQRT(4)", 2, 0},   // nor SQRT( for SQR(
+      {"sin(0.5)", 0, 0},  // names are upper case here; lower case is no name
       {"LOG10(1)", 0, 0},
   };
   check_table(cases, std::size(cases));
@@ -192,10 +247,19 @@ TEST(ExprEvaluate, EmptyArgumentGivesZeroWithCode9) {
 
 TEST(ExprEvaluate, NumbersAreDecimalOnly) {
   const Case cases[] = {
-      {"2.5", 2.5, 0},     {".5", 0.5, 0},     {"5.", 5, 0},    {"007", 7, 0},
-      {"Z", 0, 0},         {"X2", 0, 0},       {"0X1P3", 0, 0}, {"INF", 0, 0},
-      {"NAN", 0, 0},       {"2.5.3", 2.5, 0},  {"1E3", 1000, 0}, {"1E", 1, 0},
-      {"2E+3", 5, 0},      // the "+" splits first: "2E" is 2, "3" is 3
+      {"2.5", 2.5, 0},
+      {".5", 0.5, 0},
+      {"5.", 5, 0},
+      {"007", 7, 0},
+      {"Z", 0, 0},
+      {"X2", 0, 0},
+      {"0X1P3", 0, 0},
+      {"INF", 0, 0},
+      {"NAN", 0, 0},
+      {"2.5.3", 2.5, 0},
+      {"1E3", 1000, 0},
+      {"1E", 1, 0},
+      {"2E+3", 5, 0},  // the "+" splits first: "2E" is 2, "3" is 3
       {"3.14159265358979323846", 3.14159265358979323846, 0},
       {"0.500000", 0.5, 0},
       {"123456789012345678901234567890", 123456789012345678901234567890.0, 0},
@@ -225,7 +289,7 @@ TEST(ExprEvaluateNonFinite, FollowIeeeArithmetic) {
       {"1-10^30*10^30", -inf, 0},
       {"1/(10^30*10^30)", 0, 0},
       {"(10^30*10^30)^0", 1, 0},
-      {"(-2)^(10^30*10^30)", inf, 0},       // an infinite exponent counts as even
+      {"(-2)^(10^30*10^30)", inf, 0},  // an infinite exponent counts as even
       {"(-0.5)^(10^30*10^30)", 0, 0},
       {"SQR(10^20)", static_cast<double>(1e20f) * static_cast<double>(1e20f), 0},
       {"SQR(10^20)+1", inf, 0},
@@ -237,15 +301,16 @@ TEST(ExprEvaluateNonFinite, FollowIeeeArithmetic) {
       {"34!", static_cast<double>(factorial34()), 0},
       {"35!", inf, 0},
       {"32767!", inf, 0},
-      {"40000!", inf, 0},                   // integer part beyond 16 bits
+      {"40000!", inf, 0},  // integer part beyond 16 bits
       {"(-40000)!", 1, 0},
       {"(10^30*10^30)!", inf, 0},
       {"(-10^30*10^30)!", 1, 0},
-      {"1" "000000000000000000000000000000000000000000000000000000000000000000000000000000"
+      {"1"
+       "000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "000000000000000000000000000000000000000000000000000000000000000000000000000000"
        "00000000000000000000000000000000000000000000000000000000000000000000000000000000",
-       inf, 0},                             // 1e319 read as a double overflows
+       inf, 0},  // 1e319 read as a double overflows
       {"LOG(0)", -inf, 0},
       {"0^(-1)", inf, 0},
   };
@@ -253,13 +318,11 @@ TEST(ExprEvaluateNonFinite, FollowIeeeArithmetic) {
 
   // Not-a-number results carry no code.
   const char* nan_cases[] = {
-      "10^30*10^30-10^30*10^30+0",            // inf - inf
-      "(10^30*10^30)/(10^30*10^30)",          // inf / inf
-      "1/(10^30*10^30-10^30*10^30)",          // NaN divisor: no "division by zero"
-      "(-2)^((10^30*10^30-10^30*10^30)+0)",   // NaN exponent of a negative base
-      "(10^30*10^30-10^30*10^30+0)!",
-      "SQRT(-1)",
-      "ARCSIN(2)",
+      "10^30*10^30-10^30*10^30+0",           // inf - inf
+      "(10^30*10^30)/(10^30*10^30)",         // inf / inf
+      "1/(10^30*10^30-10^30*10^30)",         // NaN divisor: no "division by zero"
+      "(-2)^((10^30*10^30-10^30*10^30)+0)",  // NaN exponent of a negative base
+      "(10^30*10^30-10^30*10^30+0)!",       "SQRT(-1)", "ARCSIN(2)",
       "ROUND(10^30*10^30-10^30*10^30+0)",
   };
   for (const char* text : nan_cases) {
@@ -279,10 +342,10 @@ TEST(ExprFactorial, SinglePrecisionAndBeyond16Bits) {
     float x;
     float result;
   } rows[] = {
-      {3.7f, 6.0f},         {0.0f, 1.0f},     {1.0f, 1.0f},        {-3.0f, 1.0f},
-      {-0.5f, 1.0f},        {2.0f, 2.0f},     {5.999f, 120.0f},    {34.0f, factorial34()},
-      {35.0f, INFINITY},    {32767.0f, INFINITY}, {32767.9f, INFINITY}, {32768.0f, INFINITY},
-      {1e30f, INFINITY},    {INFINITY, INFINITY}, {-32768.5f, 1.0f}, {-1e30f, 1.0f},
+      {3.7f, 6.0f},      {0.0f, 1.0f},         {1.0f, 1.0f},         {-3.0f, 1.0f},
+      {-0.5f, 1.0f},     {2.0f, 2.0f},         {5.999f, 120.0f},     {34.0f, factorial34()},
+      {35.0f, INFINITY}, {32767.0f, INFINITY}, {32767.9f, INFINITY}, {32768.0f, INFINITY},
+      {1e30f, INFINITY}, {INFINITY, INFINITY}, {-32768.5f, 1.0f},    {-1e30f, 1.0f},
       {-INFINITY, 1.0f},
   };
   for (const Row& r : rows) EXPECT_EQ(expr_factorial(r.x), r.result) << r.x;
@@ -294,10 +357,9 @@ TEST(ExprSplitPosition, ChoosesOneOperatorAtDepthZero) {
     const char* text;
     int16_t position;
   } rows[] = {
-      {"2+3-4", 1},   {"2-3-4", 3},   {"2*3/4", 1},  {"8/2/2", 3},  {"2^3^2", 1},
-      {"-2^2", 0},    {"-2-3", 2},    {"+2+3", 0},   {"(1+2)*3", 5}, {"(1+2)", 0},
-      {"SIN(X+1)", 0}, {"X)+(Y", 0},  {"X)+(Y*2", 5}, {"", 0},       {"2", 0},
-      {"2*3+4*5", 3}, {"2/3*4", 3},
+      {"2+3-4", 1},   {"2-3-4", 3}, {"2*3/4", 1},   {"8/2/2", 3},   {"2^3^2", 1},    {"-2^2", 0},
+      {"-2-3", 2},    {"+2+3", 0},  {"(1+2)*3", 5}, {"(1+2)", 0},   {"SIN(X+1)", 0}, {"X)+(Y", 0},
+      {"X)+(Y*2", 5}, {"", 0},      {"2", 0},       {"2*3+4*5", 3}, {"2/3*4", 3},
   };
   for (const Row& r : rows) {
     expr_error = 0;
@@ -373,8 +435,8 @@ class ExpressionGenerator {
       case 5: return sign() + expression(depth - 1);
       case 6: return function() + "(" + (pick(12) ? expression(depth - 1) : "") + ")";
       case 7: return expression(depth - 1) + "!";
-      default: return expression(depth - 1) + op() + expression(depth - 1) + op() +
-                      expression(depth - 1);
+      default:
+        return expression(depth - 1) + op() + expression(depth - 1) + op() + expression(depth - 1);
     }
   }
 
@@ -395,16 +457,40 @@ class ExpressionGenerator {
 
   std::string number() {
     static const char* const kNumbers[] = {
-        "0", "1", "2", "3", "0.5", "2.5", "10", "30", "0.00000001", "0.000000009", "1E3",
-        "3.14159265358979323846", "1000000", "123456789012345678901", "0.1", "7.", ".25",
-        "34", "35", "0.0000000000000000000000000000000000000000000001", "65536", "1E400",
+        "0",
+        "1",
+        "2",
+        "3",
+        "0.5",
+        "2.5",
+        "10",
+        "30",
+        "0.00000001",
+        "0.000000009",
+        "1E3",
+        "3.14159265358979323846",
+        "1000000",
+        "123456789012345678901",
+        "0.1",
+        "7.",
+        ".25",
+        "34",
+        "35",
+        "0.0000000000000000000000000000000000000000000001",
+        "65536",
+        "1E400",
         "99999999999999999999999999999999999999999",
     };
     return kNumbers[pick(static_cast<int>(std::size(kNumbers)))];
   }
   std::string substituted() {
     static const char* const kValues[] = {
-        "(0.500000)", "(-1.250000)", "(3.000000)", "(-3.000000)", "(0.000000)", "(-0.600000)",
+        "(0.500000)",
+        "(-1.250000)",
+        "(3.000000)",
+        "(-3.000000)",
+        "(0.000000)",
+        "(-0.600000)",
         "(100000000000000000000000000000000000000.000000)",
     };
     return kValues[pick(static_cast<int>(std::size(kValues)))];
@@ -416,9 +502,9 @@ class ExpressionGenerator {
   std::string op() { return std::string(1, "+-*/^"[pick(5)]); }
   std::string sign() { return pick(3) ? "-" : "+"; }
   std::string function() {
-    static const char* const kNames[] = {"SQRT", "EXP", "LOG", "SQR", "SIN", "COS",
-                                         "TAN", "ARCSIN", "ARCCOS", "ARCTAN", "SINH",
-                                         "COSH", "TANH", "FABS", "INT", "ROUND", "SIGN"};
+    static const char* const kNames[] = {"SQRT", "EXP",    "LOG",    "SQR",    "SIN",  "COS",
+                                         "TAN",  "ARCSIN", "ARCCOS", "ARCTAN", "SINH", "COSH",
+                                         "TANH", "FABS",   "INT",    "ROUND",  "SIGN"};
     return kNames[pick(17)];
   }
 

@@ -116,7 +116,8 @@ TEST(ExprFunctions, DocumentationListsTheTable) {
   for (const ExprFunction& f : expr_functions) {
     names.insert(f.name);
     const std::string alias = f.alias == nullptr ? "" : "`" + std::string(f.alias) + "`";
-    const std::string row = "| `" + std::string(f.name) + "(x)` | " + alias + (alias.empty() ? "|" : " |");
+    const std::string row =
+        "| `" + std::string(f.name) + "(x)` | " + alias + (alias.empty() ? "|" : " |");
     EXPECT_NE(guide.find(row), std::string::npos) << row;
 
     // README: the name and the other name in back quotes.

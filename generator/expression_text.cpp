@@ -34,8 +34,8 @@ class CharSet {
 // each place where the replacement goes. Boundaries are read from the
 // original text only, so a replacement is never scanned again.
 template <typename Char, typename Word>
-void scan_words(const char* text, size_t tl, const char* word, size_t wl, const char* delimiter_chars,
-                Char emit_char, Word emit_word) {
+void scan_words(const char* text, size_t tl, const char* word, size_t wl,
+                const char* delimiter_chars, Char emit_char, Word emit_word) {
   const CharSet delimiters(delimiter_chars);
   size_t p = 0;
   while (p <= tl) {

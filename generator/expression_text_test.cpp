@@ -16,7 +16,10 @@ TEST(StrUpper, FoldsOnlyAsciiLetters) {
       {"sin(x)", "SIN(X)"},
       {"3.5+", "3.5+"},
       {"aZz_09!", "AZZ_09!"},
-      {"\x82\xe9\xff" "a", "\x82\xe9\xff" "A"},  // above 127: unchanged
+      {"\x82\xe9\xff"
+       "a",
+       "\x82\xe9\xff"
+       "A"},  // above 127: unchanged
       {"", ""},
   };
   for (const Case& k : cases) {
@@ -62,12 +65,11 @@ TEST(StrMatchBracket, PartnersBothWaysAndMisses) {
     int16_t i;
     int16_t result;
   } cases[] = {
-      {"(A)(B)", 0, 2}, {"(A)(B)", 3, 5}, {"(A)(B)", 5, 3}, {"(A)(B)", 2, 0},
-      {"(()", 0, -1},   {"(()", 1, 2},    {")(", 0, -1},    {")(", 1, -1},
-      {"(A)", 1, -1},   // no bracket at i
-      {"(A)", 3, -1},   // i at the terminator
-      {"((X)+(Y))", 0, 8}, {"((X)+(Y))", 8, 0}, {"((X)+(Y))", 5, 7},
-      {"()", 0, 1},
+      {"(A)(B)", 0, 2},    {"(A)(B)", 3, 5},    {"(A)(B)", 5, 3},    {"(A)(B)", 2, 0},
+      {"(()", 0, -1},      {"(()", 1, 2},       {")(", 0, -1},       {")(", 1, -1},
+      {"(A)", 1, -1},  // no bracket at i
+      {"(A)", 3, -1},  // i at the terminator
+      {"((X)+(Y))", 0, 8}, {"((X)+(Y))", 8, 0}, {"((X)+(Y))", 5, 7}, {"()", 0, 1},
   };
   for (const Case& k : cases) {
     EXPECT_EQ(str_match_bracket(k.text, k.i), k.result) << k.text << " at " << k.i;
@@ -81,12 +83,10 @@ TEST(StrBracketInner, KeepsInsideEmptiesOrRefuses) {
     bool null_result;
     const char* out;
   } cases[] = {
-      {"SIN((X))+1", 3, false, "(X)"},
-      {"SIN((X))+1", 7, false, "(X)"},  // from the closing bracket
-      {"(1+2", 0, false, ""},            // no partner: emptied
-      {"()", 0, true, "()"},             // empty pair: null, unchanged
-      {"A()B", 2, true, "A()B"},
-      {"(A)", 1, false, ""},             // no bracket at i: no partner
+      {"SIN((X))+1", 3, false, "(X)"}, {"SIN((X))+1", 7, false, "(X)"},  // from the closing bracket
+      {"(1+2", 0, false, ""},                                            // no partner: emptied
+      {"()", 0, true, "()"},                                   // empty pair: null, unchanged
+      {"A()B", 2, true, "A()B"},       {"(A)", 1, false, ""},  // no bracket at i: no partner
       {"((2))", 0, false, "(2)"},
   };
   for (const Case& k : cases) {
@@ -133,17 +133,17 @@ const WordCase kWordCases[] = {
     {"X*Y", "x", "(1.500000)", "(1.500000)*Y"},
     {"X*Y", "y", "(-2.000000)", "X*(-2.000000)"},
     {"X", "x", "(1.000000)", "(1.000000)"},
-    {"A", "xyz", "Q", "A"},                      // text shorter than the word
-    {"AX", "x", "(1)", "AX"},                    // letter before, first character
-    {"XA", "x", "(1)", "XA"},                    // letter after, last character
+    {"A", "xyz", "Q", "A"},    // text shorter than the word
+    {"AX", "x", "(1)", "AX"},  // letter before, first character
+    {"XA", "x", "(1)", "XA"},  // letter after, last character
     {"X2", "x", "(1)", "X2"},
     {"2X", "x", "(1)", "2X"},
     {"XX+X", "x", "(1)", "XX+(1)"},
     {"X+X-X*X/X^X(X) X!", "x", "Y", "Y+Y-Y*Y/Y^Y(Y) Y!"},
-    {"sin(x)", "X", "u", "sin(u)"},              // replacement kept in its own case
-    {"X+X", "x", "X+X", "X+X+X+X"},              // a replacement is not scanned again
+    {"sin(x)", "X", "u", "sin(u)"},  // replacement kept in its own case
+    {"X+X", "x", "X+X", "X+X+X+X"},  // a replacement is not scanned again
     {"PI*2+SPI+PIE", "pi", "3.14", "3.14*2+SPI+PIE"},
-    {"X.X", "x", "1", "X.X"},                    // "." is not a delimiter
+    {"X.X", "x", "1", "X.X"},  // "." is not a delimiter
     {"", "x", "1", ""},
 };
 
@@ -205,8 +205,6 @@ TEST(StrReplaceWord, EmptyWordLeavesTextAlone) {
   EXPECT_EQ(s, "X+Y");
 }
 
-TEST(WordDelimiters, AreTheNineCharacters) {
-  EXPECT_STREQ(word_delimiters, "+-*/^() !");
-}
+TEST(WordDelimiters, AreTheNineCharacters) { EXPECT_STREQ(word_delimiters, "+-*/^() !"); }
 
 }  // namespace

@@ -64,9 +64,13 @@ class ExpressionWindows {
         switch (c) {
           case '+': return i;  // the first "+" wins over everything
           case '-': last_minus = i; break;
-          case '*': if (first_star < 0) first_star = i; break;
+          case '*':
+            if (first_star < 0) first_star = i;
+            break;
           case '/': last_slash = i; break;
-          case '^': if (first_caret < 0) first_caret = i; break;
+          case '^':
+            if (first_caret < 0) first_caret = i;
+            break;
           case '(':
             // Skip the bracketed part; without a partner inside the window
             // the depth never comes back to 0.
@@ -142,9 +146,7 @@ class ExpressionWindows {
     return v;
   }
 
-  static bool is_space_or_sign(char c) {
-    return is_ascii_space(c) || c == '+' || c == '-';
-  }
+  static bool is_space_or_sign(char c) { return is_ascii_space(c) || c == '+' || c == '-'; }
 
   char at(int16_t i) const { return text_[i]; }
   int16_t partner(int16_t i) const { return partner_[i]; }
@@ -153,7 +155,6 @@ class ExpressionWindows {
   char* text_;
   int16_t* partner_;
 };
-
 
 /// Walks [b, e) of `w` as the evaluator reads it and returns what `act`
 /// makes of it. `act` provides a Value type and:

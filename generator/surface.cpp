@@ -96,7 +96,8 @@ bool write_surface(const SurfacePlan& plan, std::FILE* out) {
   // The columns, each from the first row down through increasing var2.
   for (uint16_t i = 1; i <= columns; ++i) {
     for (uint16_t j = 0; j < rows; ++j) {
-      if (!write_scene_step(out, static_cast<uint16_t>(i + j * columns), j == 0 ? 0 : c2)) return false;
+      if (!write_scene_step(out, static_cast<uint16_t>(i + j * columns), j == 0 ? 0 : c2))
+        return false;
     }
   }
   return true;

@@ -30,8 +30,8 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console) {
   if (out == nullptr && output.refused()) {
     // An existing scene that cannot be replaced safely is left as it was.
     console.flush();
-    std::fprintf(stderr, "weftgen: cannot replace %s: %s; it was left as it was\n",
-                 plan.file_name, output.refusal().c_str());
+    std::fprintf(stderr, "weftgen: cannot replace %s: %s; it was left as it was\n", plan.file_name,
+                 output.refusal().c_str());
     return kWeftgenWriteFailed;
   }
   if (out == nullptr) {

@@ -153,8 +153,12 @@ TEST(SettleSubdivisions, RangeAndGridLimits) {
   const struct {
     int16_t in1, in2, out1, out2;
   } cases[] = {
-      {5, 5, 5, 5},       {500, 5, 500, 5},    {4, 501, 30, 30},   {-1, 0, 30, 30},
-      {180, 180, 180, 180},  // 181 x 181 = 32761 points, the largest square grid
+      {5, 5, 5, 5},
+      {500, 5, 500, 5},
+      {4, 501, 30, 30},
+      {-1, 0, 30, 30},
+      {180, 180, 180, 180},  // 181 x 181 = 32761 points, the largest square
+                             // grid
       {180, 181, 180, 180},  // one beyond it: 181 x 182 = 32942
       {181, 180, 181, 179},  // 182 x 180 = 32760
       {500, 500, 500, 64},   // 501 x 65 = 32565
@@ -193,7 +197,7 @@ TEST(WriteSurface, ValuesThatAreNotFiniteFloatsAreWrittenAsZero) {
       {"10^39", " 0.000"},       // finite double, beyond single precision
       {"ln(0)", " 0.000"},       // -infinity from the library
       {"3*10^38", "299999990408570773951968782307519627264.000"},  // still a float
-      {"1/0", " 0.000"},         // a failed evaluation gives 0
+      {"1/0", " 0.000"},                                           // a failed evaluation gives 0
   };
   for (const auto& c : cases) {
     set_up("u", "v", c.expression, "u", "v", 5, 5);

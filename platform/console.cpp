@@ -10,7 +10,6 @@
 
 namespace platform {
 
-
 // ---- Output ----
 
 void Console::write(const char* text) { put(text, std::strlen(text)); }
@@ -81,9 +80,7 @@ int Console::peek() {
   return c;
 }
 
-void Console::unread(const std::string& bytes) {
-  pushback_.append(bytes.rbegin(), bytes.rend());
-}
+void Console::unread(const std::string& bytes) { pushback_.append(bytes.rbegin(), bytes.rend()); }
 
 void Console::skip_white_space() {
   while (is_ascii_space(peek())) next();

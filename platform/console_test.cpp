@@ -111,11 +111,11 @@ TEST(ConsoleReadLine, LinesWithoutTheirEnds) {
     const char* rest;
   } cases[] = {
       {"sin(u)\nnext", true, "sin(u)", "next"},
-      {"sin(u)\r\nnext", true, "sin(u)", "next"},   // a DOS line end
-      {"a\rb\n", true, "a\rb", ""},                  // only a CR before the LF goes
-      {"\nnext", true, "", "next"},                  // an empty line is a line
-      {"last", true, "last", ""},                    // no line feed at the end
-      {"", false, "keep", ""},                       // nothing: buffer unchanged
+      {"sin(u)\r\nnext", true, "sin(u)", "next"},  // a DOS line end
+      {"a\rb\n", true, "a\rb", ""},                // only a CR before the LF goes
+      {"\nnext", true, "", "next"},                // an empty line is a line
+      {"last", true, "last", ""},                  // no line feed at the end
+      {"", false, "keep", ""},                     // nothing: buffer unchanged
   };
   for (const auto& c : cases) {
     MemoryConsole console(c.input);
@@ -145,7 +145,7 @@ TEST(ConsoleReadLine, OverLongLineIsFlaggedAndNeverOverrunsTheBuffer) {
     ASSERT_TRUE(console.read_line(buffer, 10, &too_long));
     EXPECT_EQ(too_long, c.too_long) << c.length << c.end;
     EXPECT_EQ(std::string(buffer), line.substr(0, 9));
-    EXPECT_EQ(buffer[10], '#');  // the byte after the 10-byte field is untouched
+    EXPECT_EQ(buffer[10], '#');               // the byte after the 10-byte field is untouched
     EXPECT_EQ(console.unread_input(), rest);  // the rest of the line is dropped
   }
 }
@@ -163,19 +163,19 @@ TEST(ConsoleReadNumbers, RealsAsFormattedInput) {
       {"7.", true, 7.0f, ""},
       {"1e3 4", true, 1000.0f, " 4"},
       {"1E-2", true, 0.01f, ""},
-      {"2e", true, 2.0f, "e"},        // an exponent needs digits
+      {"2e", true, 2.0f, "e"},  // an exponent needs digits
       {"2e+x", true, 2.0f, "e+x"},
-      {"0.1", true, 0.1f, ""},         // rounded once to single precision
+      {"0.1", true, 0.1f, ""},  // rounded once to single precision
       // Just beyond halfway between 1 and the next float: up, not down (as
       // rounding first to a double, then to a float, would give).
       {"1.000000059604644775390625000000000001", true, 0x1.000002p0f, ""},
       {"1.000000059604644775390625", true, 1.0f, ""},  // halfway: to even
       {"-3.00000011920928955078125000000001", true, -0x1.800002p1f, ""},
-      {"1e39", true, INFINITY, ""},    // beyond single precision
+      {"1e39", true, INFINITY, ""},  // beyond single precision
       {"abc", false, 99.0f, "abc"},
       {"-abc", false, 99.0f, "-abc"},  // nothing is consumed
       {"  .x", false, 99.0f, ".x"},
-      {"0x10", true, 0.0f, "x10"},     // decimal only
+      {"0x10", true, 0.0f, "x10"},  // decimal only
       {"inf", false, 99.0f, "inf"},
       {"nan", false, 99.0f, "nan"},
       {"", false, 99.0f, ""},
@@ -200,8 +200,8 @@ TEST(ConsoleReadNumbers, Integers) {
       {"30\n", true, 30, "\n"},
       {"\n\n  -7 8", true, -7, " 8"},
       {"+500", true, 500, ""},
-      {"3.7", true, 3, ".7"},              // the fraction waits for the next question
-      {"65541", true, 32767, ""},          // beyond 16 bits: the nearest 16-bit value
+      {"3.7", true, 3, ".7"},      // the fraction waits for the next question
+      {"65541", true, 32767, ""},  // beyond 16 bits: the nearest 16-bit value
       {"-99999999999999999999", true, -32768, ""},
       {"0005", true, 5, ""},
       {"abc 5", false, 25, "abc 5"},

@@ -43,8 +43,7 @@ bool equal_ignoring_case(const char* a, const std::string& b) {
 // in '/'). Appends the entry matching `component` to `dir`; false when there
 // is no such entry or more than one.
 bool append_component(std::string& dir, const std::string& component) {
-  if (component.empty() || component == "." || component == ".." ||
-      entry_exists(dir + component)) {
+  if (component.empty() || component == "." || component == ".." || entry_exists(dir + component)) {
     dir += component;
     return true;
   }

@@ -1,10 +1,10 @@
 #include <unistd.h>
 
+#include <sys/stat.h>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
-#include <sys/stat.h>
 
 #include <gtest/gtest.h>
 
@@ -95,11 +95,8 @@ TEST_F(CaseBlind, ReadingRefusesDirectoriesAndDevicesAndNeverWaitsForAFifo) {
     const char* name;
     int error;  // 0: opens
   } cases[] = {
-      {"scenes", EISDIR},
-      {"SCENES/", EISDIR},
-      {"Zero.CFG", ENODEV},
-      {"/dev/null", ENODEV},
-      {"pipe.QMZ", 0},
+      {"scenes", EISDIR},    {"SCENES/", EISDIR}, {"Zero.CFG", ENODEV},
+      {"/dev/null", ENODEV}, {"pipe.QMZ", 0},
   };
   for (const Case& c : cases) {
     errno = 0;

@@ -75,13 +75,23 @@ void Framebuffer::line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t c
   // Major coordinate a, minor coordinate b, canonical order a1 <= a2.
   int64_t a1, b1, a2, b2;
   if (x_major) {
-    a1 = x1; b1 = y1; a2 = x2; b2 = y2;
+    a1 = x1;
+    b1 = y1;
+    a2 = x2;
+    b2 = y2;
   } else {
-    a1 = y1; b1 = x1; a2 = y2; b2 = x2;
+    a1 = y1;
+    b1 = x1;
+    a2 = y2;
+    b2 = x2;
   }
   if (a2 < a1) {
-    int64_t t = a1; a1 = a2; a2 = t;
-    t = b1; b1 = b2; b2 = t;
+    int64_t t = a1;
+    a1 = a2;
+    a2 = t;
+    t = b1;
+    b1 = b2;
+    b2 = t;
   }
   const int64_t a_max = x_major ? width_ - 1 : height_ - 1;
   const int64_t b_max = x_major ? height_ - 1 : width_ - 1;
@@ -108,8 +118,7 @@ void Framebuffer::line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t c
   uint64_t hi = a2 > a_max ? static_cast<uint64_t>(a_max - a1) : d;
 
   // A line with both ends on the screen needs no clipping (the common case).
-  const bool inside = a1 >= 0 && a2 <= a_max && b1 >= 0 && b1 <= b_max &&
-                      b2 >= 0 && b2 <= b_max;
+  const bool inside = a1 >= 0 && a2 <= a_max && b1 >= 0 && b1 <= b_max && b2 >= 0 && b2 <= b_max;
   if (!inside) {
     // Offsets (distance from b1 towards b2) that keep b on the screen.
     // off_lo <= off <= off_hi; the offset never decreases with i.

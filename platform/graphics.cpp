@@ -38,14 +38,14 @@ GraphicsStart start_graphics(Driver* supplied) {
     result.owned = std::move(terminal);
     result.driver = result.owned.get();
     result.kind = DriverKind::kTerminal;
-    result.reason =
-        have_windows ? "the terminal: no display could be opened, and the program runs in one"
-                     : "the terminal: built without windows, and the program runs in one";
+    result.reason = have_windows
+                        ? "the terminal: no display could be opened, and the program runs in one"
+                        : "the terminal: built without windows, and the program runs in one";
     return result;
   }
-  result.reason =
-      have_windows ? "none: no display could be opened, and the program runs in no terminal"
-                   : "none: built without windows, and the program runs in no terminal";
+  result.reason = have_windows
+                      ? "none: no display could be opened, and the program runs in no terminal"
+                      : "none: built without windows, and the program runs in no terminal";
   return result;
 }
 

@@ -111,11 +111,11 @@ class MemoryDriver : public Driver {
   /// as two codes, 0 and then its scan code.
   void queue_key(int code, int after_polls = 0);
 
-  bool start_ok = true;                 ///< what start() answers
-  bool started = false;                 ///< between start() and stop()
+  bool start_ok = true;  ///< what start() answers
+  bool started = false;  ///< between start() and stop()
   int start_calls = 0, stop_calls = 0;
-  int polls = 0;                        ///< key_waiting() calls so far
-  std::vector<uint16_t> pauses;         ///< every pause asked for, in ms
+  int polls = 0;                             ///< key_waiting() calls so far
+  std::vector<uint16_t> pauses;              ///< every pause asked for, in ms
   std::vector<Framebuffer> paused_pictures;  ///< picture at each pause
   /// Picture at each blocking read_key(): one that did not directly follow a
   /// key_waiting() that answered true (the program waits for the user).
@@ -150,10 +150,10 @@ enum class DriverKind {
 
 /// What start_graphics() picked, and why.
 struct GraphicsStart {
-  Driver* driver = nullptr;        ///< started and ready; nullptr when none started
-  std::unique_ptr<Driver> owned;   ///< the driver, when start_graphics() made it
+  Driver* driver = nullptr;       ///< started and ready; nullptr when none started
+  std::unique_ptr<Driver> owned;  ///< the driver, when start_graphics() made it
   DriverKind kind = DriverKind::kNone;
-  const char* reason = "";         ///< one line on why this driver (or none)
+  const char* reason = "";  ///< one line on why this driver (or none)
 
   explicit operator bool() const { return driver != nullptr; }
 };

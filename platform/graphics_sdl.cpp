@@ -97,8 +97,8 @@ int codes_of(const SDL_Keysym& ks, int codes[2]) {
       break;
   }
   // clang-format on
-  if (k.named == NamedKey::kNone && k.ch >= '0' && k.ch <= '9' &&
-      ks.sym >= SDLK_KP_1 && ks.sym <= SDLK_KP_PERIOD) {
+  if (k.named == NamedKey::kNone && k.ch >= '0' && k.ch <= '9' && ks.sym >= SDLK_KP_1 &&
+      ks.sym <= SDLK_KP_PERIOD) {
     k.shift = false;  // a keypad digit is a digit whatever Shift says
   }
   return dos_key_codes(k, codes);
@@ -120,8 +120,9 @@ class SdlDriver : public Driver {
       const bool has_wayland = wayland != nullptr && *wayland != '\0';
       const bool has_x11 = x11 != nullptr && *x11 != '\0';
       if (!has_wayland && !has_x11) return false;
-      SDL_SetHint(SDL_HINT_VIDEODRIVER,
-                  has_wayland && has_x11 ? "x11,wayland" : has_x11 ? "x11" : "wayland");
+      SDL_SetHint(SDL_HINT_VIDEODRIVER, has_wayland && has_x11 ? "x11,wayland"
+                                        : has_x11              ? "x11"
+                                                               : "wayland");
     }
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     // Only a real display will do: never a video driver that shows nothing.
@@ -159,8 +160,8 @@ class SdlDriver : public Driver {
     if (renderer_ != nullptr) {
       SDL_RenderSetLogicalSize(renderer_, kScreenWidth, kScreenHeight);
       SDL_RenderSetIntegerScale(renderer_, SDL_TRUE);
-      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888,
-                                   SDL_TEXTUREACCESS_STREAMING, kScreenWidth, kScreenHeight);
+      texture_ = SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING,
+                                   kScreenWidth, kScreenHeight);
     }
     if (texture_ == nullptr) {
       stop();
@@ -231,17 +232,13 @@ class SdlDriver : public Driver {
 
   void handle(const SDL_Event& e) {
     switch (e.type) {
-      case SDL_QUIT:
-        close_requested();
-        break;
+      case SDL_QUIT: close_requested(); break;
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_CLOSE) close_requested();
         if (e.window.event == SDL_WINDOWEVENT_EXPOSED) show(shown_);
         break;
       case SDL_RENDER_TARGETS_RESET:
-      case SDL_RENDER_DEVICE_RESET:
-        show(shown_);
-        break;
+      case SDL_RENDER_DEVICE_RESET: show(shown_); break;
       case SDL_KEYDOWN: {
         if (closed_) break;
         int codes[2];
@@ -249,8 +246,7 @@ class SdlDriver : public Driver {
         for (int i = 0; i < n; ++i) keys_.push_back(codes[i]);
         break;
       }
-      default:
-        break;
+      default: break;
     }
   }
 

@@ -174,13 +174,13 @@ TEST(WindowDriver, KeysFromTheWindowArriveAsDosCodes) {
     const char* xdotool_name;
     std::vector<int> codes;
   } cases[] = {
-      {"Escape", {27}}, {"Return", {13}}, {"BackSpace", {8}}, {"Tab", {9}},
-      {"space", {32}}, {"a", {'a'}}, {"shift+a", {'A'}}, {"1", {'1'}},
-      {"shift+1", {'!'}}, {"shift+slash", {'?'}}, {"ctrl+a", {1}}, {"ctrl+q", {17}},
-      {"alt+q", {0, 16}}, {"alt+m", {0, 50}}, {"F1", {0, 59}}, {"F10", {0, 68}},
-      {"F11", {0, 133}}, {"F12", {0, 134}}, {"Home", {0, 71}}, {"Up", {0, 72}},
-      {"Prior", {0, 73}}, {"Left", {0, 75}}, {"Right", {0, 77}}, {"End", {0, 79}},
-      {"Down", {0, 80}}, {"Next", {0, 81}}, {"Insert", {0, 82}}, {"Delete", {0, 83}},
+      {"Escape", {27}},   {"Return", {13}},       {"BackSpace", {8}},  {"Tab", {9}},
+      {"space", {32}},    {"a", {'a'}},           {"shift+a", {'A'}},  {"1", {'1'}},
+      {"shift+1", {'!'}}, {"shift+slash", {'?'}}, {"ctrl+a", {1}},     {"ctrl+q", {17}},
+      {"alt+q", {0, 16}}, {"alt+m", {0, 50}},     {"F1", {0, 59}},     {"F10", {0, 68}},
+      {"F11", {0, 133}},  {"F12", {0, 134}},      {"Home", {0, 71}},   {"Up", {0, 72}},
+      {"Prior", {0, 73}}, {"Left", {0, 75}},      {"Right", {0, 77}},  {"End", {0, 79}},
+      {"Down", {0, 80}},  {"Next", {0, 81}},      {"Insert", {0, 82}}, {"Delete", {0, 83}},
       {"KP_Up", {0, 72}},  // the keypad with Num Lock off
   };
   std::string command = "DISPLAY=" + x.display() +
@@ -212,7 +212,8 @@ std::string window_colours(const std::string& display) {
   const std::string file = scratch / "colours.txt";
   const std::string command = "DISPLAY=" + display +
                               " timeout 20 xwd -silent -name spinvue | convert xwd:- -depth 8"
-                              " -format %c histogram:info:- > " + file;
+                              " -format %c histogram:info:- > " +
+                              file;
   if (std::system(command.c_str()) != 0) return "(no screenshot)";
   std::string text, colours;
   std::FILE* f = std::fopen(file.c_str(), "r");

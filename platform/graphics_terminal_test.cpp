@@ -98,9 +98,8 @@ TEST(TerminalDriver, RestoresTheTerminalOnEveryWayOut) {
     bool from_parent;  // sent by the parent while the child waits for a key
   };
   const Case cases[] = {
-      {"SIGTERM", SIGTERM, true}, {"SIGHUP", SIGHUP, true}, {"SIGINT", SIGINT, true},
-      {"abort", SIGABRT, false},  {"segfault", SIGSEGV, false},
-      {"exit without stop", 0, false},
+      {"SIGTERM", SIGTERM, true}, {"SIGHUP", SIGHUP, true},     {"SIGINT", SIGINT, true},
+      {"abort", SIGABRT, false},  {"segfault", SIGSEGV, false}, {"exit without stop", 0, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -191,8 +190,8 @@ TEST(TerminalDriver, GlyphsByTerminalType) {
     fb.line(0, 0, 639, 479, 4);
     fb.line(0, 300, 639, 300, 14);
     const Layout l = fit_layout(80, 24);
-    EXPECT_EQ(out, kEnterBytes + full_paint_bytes(encode(fb, l.cols, l.rows, c.glyphs), l) +
-                       kLeaveBytes);
+    EXPECT_EQ(
+        out, kEnterBytes + full_paint_bytes(encode(fb, l.cols, l.rows, c.glyphs), l) + kLeaveBytes);
   }
 }
 

@@ -84,7 +84,7 @@ TEST(Framebuffer, SetcolorKeepsTheLowFourBitsAndLineDraws) {
 TEST(Framebuffer, OtherSizesClipToTheirOwnEdges) {
   // The same lines on a 640 x 480 screen and on smaller and larger ones: on
   // the pixels both have, the pictures agree; nothing is drawn outside.
-  const int32_t lines[][4] = {{-50, -20, 900, 700}, {5, 470, 630, 3},    {100, -9000, 130, 9000},
+  const int32_t lines[][4] = {{-50, -20, 900, 700},    {5, 470, 630, 3},  {100, -9000, 130, 9000},
                               {-70000, 33, 70000, 34}, {0, 0, 0, 0},      {1000, 10, 1200, 700},
                               {3, 3, 3, 900},          {800, 600, -1, -1}};
   const int sizes[][2] = {{100, 60}, {640, 480}, {1024, 768}, {7, 500}};
@@ -145,8 +145,8 @@ TEST(MemoryDriverTest, KeepPicturesOffRecordsOnlyThePauses) {
 
 TEST(Framebuffer, PixelsOffTheScreenAreNeverWrittenAndReadAsBackground) {
   Framebuffer fb;
-  const int outside[][2] = {{-1, 0}, {0, -1}, {640, 0}, {0, 480}, {639, 480}, {640, 479},
-                            {-100000, 5}, {5, 100000}};
+  const int outside[][2] = {{-1, 0},    {0, -1},    {640, 0},     {0, 480},
+                            {639, 480}, {640, 479}, {-100000, 5}, {5, 100000}};
   for (const auto& p : outside) fb.set(p[0], p[1], 9);
   for (int y = 0; y < kScreenHeight; ++y)
     for (int x = 0; x < kScreenWidth; ++x) ASSERT_EQ(fb.at(x, y), 0) << x << "," << y;

@@ -43,9 +43,7 @@ bool put_loop_forever(GifFileType* gif) {
 
 GifWriter::GifWriter() = default;
 
-GifWriter::~GifWriter() {
-  abandon();
-}
+GifWriter::~GifWriter() { abandon(); }
 
 bool GifWriter::begin(const std::string& path, int width, int height, const Palette16& palette,
                       uint32_t delay_ms, bool loop_forever) {

@@ -33,8 +33,8 @@ void base64_append(const uint8_t* data, size_t size, std::string& out) {
   }
   if (i < size) {
     const bool two = i + 1 < size;
-    const uint32_t v = static_cast<uint32_t>(data[i]) << 16 |
-                       (two ? static_cast<uint32_t>(data[i + 1]) << 8 : 0u);
+    const uint32_t v =
+        static_cast<uint32_t>(data[i]) << 16 | (two ? static_cast<uint32_t>(data[i + 1]) << 8 : 0u);
     p[0] = kBase64[v >> 18];
     p[1] = kBase64[(v >> 12) & 63];
     p[2] = two ? kBase64[(v >> 6) & 63] : '=';

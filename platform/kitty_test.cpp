@@ -54,9 +54,10 @@ std::vector<Command> parse(const std::string& stream) {
       const size_t comma = std::min(keys.find(',', k), keys.size());
       const std::string pair = keys.substr(k, comma - k);
       // A key is one letter, then '=' and a value of letters and digits.
-      const bool ok = pair.size() >= 3 && std::isalpha(static_cast<unsigned char>(pair[0])) &&
-                      pair[1] == '=' &&
-                      pair.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ", 2) == std::string::npos;
+      const bool ok =
+          pair.size() >= 3 && std::isalpha(static_cast<unsigned char>(pair[0])) && pair[1] == '=' &&
+          pair.find_first_not_of("0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ",
+                                 2) == std::string::npos;
       EXPECT_TRUE(ok) << "bad key \"" << pair << "\"";
       const std::string name = pair.substr(0, 1);
       EXPECT_EQ(c.keys.count(name), 0u) << "key " << name << " twice";
@@ -142,9 +143,14 @@ TEST(KittyTest, Base64KnownAnswers) {
   const struct {
     const char* in;
     const char* out;
-  } cases[] = {{"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-               {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"fooba", "Zm9vYmE="},
-               {"foobar", "Zm9vYmFy"}, {"\xff\xfe\x80", "//6A"}};
+  } cases[] = {{"", ""},
+               {"f", "Zg=="},
+               {"fo", "Zm8="},
+               {"foo", "Zm9v"},
+               {"foob", "Zm9vYg=="},
+               {"fooba", "Zm9vYmE="},
+               {"foobar", "Zm9vYmFy"},
+               {"\xff\xfe\x80", "//6A"}};
   for (const auto& c : cases) {
     std::string out = "x";
     const std::string in = c.in;
@@ -267,12 +273,11 @@ TEST(KittyTest, ScaledFrameIsNearestNeighbour) {
     int w, h;
     std::vector<uint8_t> want;
   } cases[] = {
-      {7, 5,
-       {1, 1, 2, 2, 2, 3, 3,  //
-        1, 1, 2, 2, 2, 3, 3,  //
-        4, 4, 5, 5, 5, 6, 6,  //
-        4, 4, 5, 5, 5, 6, 6,  //
-        4, 4, 5, 5, 5, 6, 6}},
+      {7, 5, {1, 1, 2, 2, 2, 3, 3,  //
+              1, 1, 2, 2, 2, 3, 3,  //
+              4, 4, 5, 5, 5, 6, 6,  //
+              4, 4, 5, 5, 5, 6, 6,  //
+              4, 4, 5, 5, 5, 6, 6}},
       {2, 1, {4, 6}},
   };
   KittyEncoder enc(7301, false);

@@ -186,8 +186,6 @@ FatalSignalsHeld::FatalSignalsHeld() {
   ::pthread_sigmask(SIG_BLOCK, &set, &previous_);
 }
 
-FatalSignalsHeld::~FatalSignalsHeld() {
-  ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr);
-}
+FatalSignalsHeld::~FatalSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &previous_, nullptr); }
 
 }  // namespace platform

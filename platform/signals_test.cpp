@@ -16,9 +16,7 @@ namespace {
 // Writes the character `data` points at to the pipe whose write end is in
 // `g_pipe`: write() is safe in a signal handler.
 int g_pipe = -1;
-void write_mark(void* data) {
-  (void)::write(g_pipe, static_cast<const char*>(data), 1);
-}
+void write_mark(void* data) { (void)::write(g_pipe, static_cast<const char*>(data), 1); }
 
 struct Ended {
   int status = -1;    // the wait status of the child

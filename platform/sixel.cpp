@@ -71,9 +71,7 @@ int nearest_source(int i, int out_size, int in_size) {
   return static_cast<int>(centre2 * in_size / (2 * static_cast<int64_t>(out_size)));
 }
 
-int sixel_percent(uint32_t channel) {
-  return static_cast<int>((channel * 100 + 127) / 255);
-}
+int sixel_percent(uint32_t channel) { return static_cast<int>((channel * 100 + 127) / 255); }
 
 void SixelEncoder::encode(const IndexedImage& image, const std::array<uint32_t, 16>& palette,
                           int out_width, int out_height, std::string& out) {
@@ -84,7 +82,8 @@ void SixelEncoder::encode(const IndexedImage& image, const std::array<uint32_t, 
   }
   const int w = out_width;
   column_source_.resize(static_cast<size_t>(w));
-  for (int x = 0; x < w; ++x) column_source_[static_cast<size_t>(x)] = nearest_source(x, w, image.width);
+  for (int x = 0; x < w; ++x)
+    column_source_[static_cast<size_t>(x)] = nearest_source(x, w, image.width);
   sixels_.assign(static_cast<size_t>(kColors) * static_cast<size_t>(w), 0);
 
   // The most one band can take: a colour selection with its definition

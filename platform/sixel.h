@@ -41,8 +41,8 @@ class SixelEncoder {
   /// the low four bits of a pixel count. A size of 0 (or an empty image)
   /// gives an empty stream. `out` keeps its capacity, so reusing one string
   /// across frames avoids allocation.
-  void encode(const IndexedImage& image, const std::array<uint32_t, 16>& palette,
-              int out_width, int out_height, std::string& out);
+  void encode(const IndexedImage& image, const std::array<uint32_t, 16>& palette, int out_width,
+              int out_height, std::string& out);
 
   /// The same at the image's own size.
   void encode(const IndexedImage& image, const std::array<uint32_t, 16>& palette,

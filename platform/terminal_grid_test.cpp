@@ -22,12 +22,12 @@ TEST(TerminalLayout, KnownSizes) {
     int term_cols, term_rows, cols, rows, origin_col, origin_row;
   };
   const Case cases[] = {
-      {80, 24, 64, 24, 8, 0},     // the classic terminal: 128 x 96 dots
-      {0, 0, 64, 24, 8, 0},       // size unknown: taken as 80 x 24
-      {200, 50, 133, 50, 33, 0},  // wide: limited by the height
-      {40, 50, 40, 15, 0, 17},    // tall: limited by the width
+      {80, 24, 64, 24, 8, 0},        // the classic terminal: 128 x 96 dots
+      {0, 0, 64, 24, 8, 0},          // size unknown: taken as 80 x 24
+      {200, 50, 133, 50, 33, 0},     // wide: limited by the height
+      {40, 50, 40, 15, 0, 17},       // tall: limited by the width
       {400, 200, 320, 120, 40, 40},  // never more dots than pixels
-      {2, 5, 0, 0, 0, 0},         // too narrow for any picture
+      {2, 5, 0, 0, 0, 0},            // too narrow for any picture
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(std::to_string(c.term_cols) + "x" + std::to_string(c.term_rows));
@@ -176,8 +176,7 @@ struct FakeTerminal {
   std::vector<int> fg, bg;        // -1 where not visible
   int row = 0, col = 0, color = 39, back = 49;
 
-  FakeTerminal(int c, int r)
-      : cols(c), rows(r), text(c * r, " "), fg(c * r, -1), bg(c * r, 49) {}
+  FakeTerminal(int c, int r) : cols(c), rows(r), text(c * r, " "), fg(c * r, -1), bg(c * r, 49) {}
 
   void run(const std::string& s) {
     size_t i = 0;

@@ -27,12 +27,12 @@ const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // What the signal handlers need, kept where they can reach it. Only one
 // terminal session exists at a time.
-struct termios g_saved;                   // the settings found at start
-struct termios g_raw;                     // the settings used while running
-volatile sig_atomic_t g_session = 0;      // between begin() and end()
-volatile sig_atomic_t g_raw_on = 0;       // raw mode and alternate screen on
-volatile sig_atomic_t g_resized = 0;      // SIGWINCH seen
-volatile sig_atomic_t g_repaint = 0;      // screen content unknown
+struct termios g_saved;               // the settings found at start
+struct termios g_raw;                 // the settings used while running
+volatile sig_atomic_t g_session = 0;  // between begin() and end()
+volatile sig_atomic_t g_raw_on = 0;   // raw mode and alternate screen on
+volatile sig_atomic_t g_resized = 0;  // SIGWINCH seen
+volatile sig_atomic_t g_repaint = 0;  // screen content unknown
 
 const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                              SIGBUS, SIGFPE,  SIGILL, SIGABRT};

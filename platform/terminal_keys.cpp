@@ -30,8 +30,14 @@ KeyPress key_of_final(char f) {
     case 'D': k.named = NamedKey::kLeft; break;
     case 'H': k.named = NamedKey::kHome; break;
     case 'F': k.named = NamedKey::kEnd; break;
-    case 'P': case 'Q': case 'R': case 'S': k.named = nth_function_key(f - 'P'); break;
-    case 'Z': k.named = NamedKey::kTab; k.shift = true; break;
+    case 'P':
+    case 'Q':
+    case 'R':
+    case 'S': k.named = nth_function_key(f - 'P'); break;
+    case 'Z':
+      k.named = NamedKey::kTab;
+      k.shift = true;
+      break;
     default: break;
   }
   return k;
@@ -41,14 +47,24 @@ KeyPress key_of_final(char f) {
 KeyPress key_of_tilde(int n) {
   KeyPress k;
   switch (n) {
-    case 1: case 7: k.named = NamedKey::kHome; break;
+    case 1:
+    case 7: k.named = NamedKey::kHome; break;
     case 2: k.named = NamedKey::kInsert; break;
     case 3: k.named = NamedKey::kDelete; break;
-    case 4: case 8: k.named = NamedKey::kEnd; break;
+    case 4:
+    case 8: k.named = NamedKey::kEnd; break;
     case 5: k.named = NamedKey::kPageUp; break;
     case 6: k.named = NamedKey::kPageDown; break;
-    case 11: case 12: case 13: case 14: case 15: k.named = nth_function_key(n - 11); break;
-    case 17: case 18: case 19: case 20: case 21: k.named = nth_function_key(n - 12); break;
+    case 11:
+    case 12:
+    case 13:
+    case 14:
+    case 15: k.named = nth_function_key(n - 11); break;
+    case 17:
+    case 18:
+    case 19:
+    case 20:
+    case 21: k.named = nth_function_key(n - 12); break;
     case 23: k.named = NamedKey::kF11; break;
     case 24: k.named = NamedKey::kF12; break;
     default: break;

@@ -21,15 +21,15 @@ TEST(TerminalKeys, SequencesToDosCodes) {
       {"a", {'a'}},
       {"Z9 ", {'Z', '9', ' '}},
       {"\r", {13}},
-      {"\x11", {17}},        // Ctrl-Q: an ordinary key
+      {"\x11", {17}},  // Ctrl-Q: an ordinary key
       {"\x01\x1a", {1, 26}},
-      {"\x03", {27}},        // Ctrl-C ends the run as ESC does
-      {"\x7f", {8}},         // Backspace
+      {"\x03", {27}},  // Ctrl-C ends the run as ESC does
+      {"\x7f", {8}},   // Backspace
       {"\x1b[A", {0, 72}},
       {"\x1b[B", {0, 80}},
       {"\x1b[D", {0, 75}},
       {"\x1b[C", {0, 77}},
-      {"\x1bOA", {0, 72}},   // application cursor keys
+      {"\x1bOA", {0, 72}},  // application cursor keys
       {"\x1b[H", {0, 71}},
       {"\x1b[F", {0, 79}},
       {"\x1bOH", {0, 71}},
@@ -46,31 +46,37 @@ TEST(TerminalKeys, SequencesToDosCodes) {
       {"\x1b[21~", {0, 68}},  // F10
       {"\x1b[23~", {0, 133}},
       {"\x1b[24~", {0, 134}},
-      {"\x1b[[A", {0, 59}},   // Linux console F1
+      {"\x1b[[A", {0, 59}},  // Linux console F1
       {"\x1b[[E", {0, 63}},
-      {"\x1b[1;5A", {0, 72}},   // Ctrl-Up: modifiers do not change the key
+      {"\x1b[1;5A", {0, 72}},  // Ctrl-Up: modifiers do not change the key
       {"\x1b[3;2~", {0, 83}},
       {"\x1b[1;2P", {0, 59}},
-      {"\x1bq", {0, 16}},     // Alt-Q
+      {"\x1bq", {0, 16}},  // Alt-Q
       {"\x1bQ", {0, 16}},
       {"\x1bx", {0, 45}},
-      {"\x1b" "1", {0, 120}},
-      {"\x1b" "0", {0, 129}},
+      {"\x1b"
+       "1",
+       {0, 120}},
+      {"\x1b"
+       "0",
+       {0, 129}},
       {"\x1b\x1b", {27, 27}},
       {"\x1b\x1b[A", {27, 0, 72}},  // Alt-Up in some terminals
-      {"\x1b[", {0, 26}},     // Alt-[ alone
-      {"\x1bO", {0, 24}},     // Alt-O alone
+      {"\x1b[", {0, 26}},           // Alt-[ alone
+      {"\x1bO", {0, 24}},           // Alt-O alone
       {"\x1b ", {27, ' '}},
-      {"\x1b[99~x", {'x'}},   // unknown sequence dropped
+      {"\x1b[99~x", {'x'}},      // unknown sequence dropped
       {"\x1b[<0;3;4Mq", {'q'}},  // a mouse report dropped
-      {"\x1b[1;5", {}},       // unfinished at the timeout: dropped
-      {"\x1b[\x03", {27}},    // broken sequence: the odd byte still counts
-      {"\xc3\xa9", {130}},    // é is 130 in code page 437
-      {"\xc3\x91", {165}},    // Ñ
-      {"\xe2\x82\xac", {'?'}},  // € has no code
+      {"\x1b[1;5", {}},          // unfinished at the timeout: dropped
+      {"\x1b[\x03", {27}},       // broken sequence: the odd byte still counts
+      {"\xc3\xa9", {130}},       // é is 130 in code page 437
+      {"\xc3\x91", {165}},       // Ñ
+      {"\xe2\x82\xac", {'?'}},   // € has no code
       {"\xff", {'?'}},
-      {"\xc3", {'?'}},        // cut short
-      {"\xc3" "a", {'?', 'a'}},
+      {"\xc3", {'?'}},  // cut short
+      {"\xc3"
+       "a",
+       {'?', 'a'}},
       {"ab\x1b[Ac", {'a', 'b', 0, 72, 'c'}},
   };
   for (const Case& c : cases) {

@@ -65,8 +65,8 @@ TEST(TerminalEncode, PixelsLandOnTheirDots) {
 
 TEST(TerminalEncode, DrawnLinesOnAnEightyColumnTerminal) {
   Framebuffer fb;
-  fb.line(0, 0, 639, 0, 15);      // top edge: the top dots of row 0
-  fb.line(639, 0, 639, 479, 2);   // right edge: the right dots of column 63
+  fb.line(0, 0, 639, 0, 15);     // top edge: the top dots of row 0
+  fb.line(639, 0, 639, 479, 2);  // right edge: the right dots of column 63
   const CellGrid g = encode(fb, 64, 24);
   for (int r = 0; r < 24; ++r) {
     for (int c = 0; c < 64; ++c) {
@@ -99,8 +99,8 @@ TEST(TerminalEncode, CellColourIsTheColourOfMostLitPixels) {
     for (int i = 0; i < c.n_a; ++i) fb.set(i, 0, c.a);
     for (int i = 0; i < c.n_b; ++i) fb.set(i, 19, c.b);
     const CellGrid g = encode(fb, 64, 24);
-    EXPECT_EQ(g.at(0, 0).color, c.want) << c.n_a << " of " << int(c.a) << ", " << c.n_b
-                                        << " of " << int(c.b);
+    EXPECT_EQ(g.at(0, 0).color, c.want)
+        << c.n_a << " of " << int(c.a) << ", " << c.n_b << " of " << int(c.b);
   }
 }
 

@@ -134,16 +134,11 @@ bool should_probe(PainterChoice choice, const TerminalEnvironment& env) {
 Painter choose_painter(PainterChoice choice, const TerminalEnvironment& env,
                        const ProbeAnswers& answers) {
   switch (choice) {
-    case PainterChoice::kKitty:
-      return Painter::kKitty;
-    case PainterChoice::kSixel:
-      return Painter::kSixel;
-    case PainterChoice::kBraille:
-      return Painter::kBraille;
-    case PainterChoice::kBlocks:
-      return Painter::kBlocks;
-    case PainterChoice::kAuto:
-      break;
+    case PainterChoice::kKitty: return Painter::kKitty;
+    case PainterChoice::kSixel: return Painter::kSixel;
+    case PainterChoice::kBraille: return Painter::kBraille;
+    case PainterChoice::kBlocks: return Painter::kBlocks;
+    case PainterChoice::kAuto: break;
   }
   if (inside_multiplexer(env)) return text_painter(env);
   if (answers.kitty) return Painter::kKitty;

@@ -21,7 +21,9 @@ TEST(TerminalProbeTest, DeviceAttributes) {
     std::vector<int> attributes;
   } cases[] = {
       {"xterm as VT340", "\x1b[?63;1;2;4;6;9;15;22c", true, {63, 1, 2, 4, 6, 9, 15, 22}},
-      {"xterm as VT420", "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c", true,
+      {"xterm as VT420",
+       "\x1b[?64;1;2;6;9;15;16;17;18;21;22;28c",
+       true,
        {64, 1, 2, 6, 9, 15, 16, 17, 18, 21, 22, 28}},
       {"Linux console", "\x1b[?6c", true, {6}},
       {"keys typed before", "ab\x1b[A\x1b[?62;4c", true, {62, 4}},
@@ -94,10 +96,10 @@ TEST(TerminalProbeTest, PainterChoiceNames) {
     bool ok;
     PainterChoice choice;
   } cases[] = {
-      {"auto", true, PainterChoice::kAuto},       {"kitty", true, PainterChoice::kKitty},
-      {"sixel", true, PainterChoice::kSixel},     {"braille", true, PainterChoice::kBraille},
-      {"blocks", true, PainterChoice::kBlocks},   {"Sixel", false, PainterChoice::kBlocks},
-      {"", false, PainterChoice::kBlocks},        {"sixels", false, PainterChoice::kBlocks},
+      {"auto", true, PainterChoice::kAuto},     {"kitty", true, PainterChoice::kKitty},
+      {"sixel", true, PainterChoice::kSixel},   {"braille", true, PainterChoice::kBraille},
+      {"blocks", true, PainterChoice::kBlocks}, {"Sixel", false, PainterChoice::kBlocks},
+      {"", false, PainterChoice::kBlocks},      {"sixels", false, PainterChoice::kBlocks},
       {"auto ", false, PainterChoice::kBlocks},
   };
   for (const auto& c : cases) {

@@ -119,7 +119,9 @@ class PtySession {
     ASSERT_EQ(write(ack_[1], &g, 1), 1);
   }
 
-  void type(const std::string& keys) { ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size())); }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
 
   void kill_child(int sig) { kill(pid_, sig); }
 

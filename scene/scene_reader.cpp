@@ -182,7 +182,8 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
     ++number;
     if ((read = read_scene_line(file, line)) != 1) return refuse(scene, line_refusal(read), number);
     ScenePoint& p = scene.points[i];
-    if (!parse_point_line(line, p)) return refuse(scene, SceneRefusal::kCoordinateOutOfRange, number);
+    if (!parse_point_line(line, p))
+      return refuse(scene, SceneRefusal::kCoordinateOutOfRange, number);
     if (p.x > box[1]) box[1] = p.x;
     if (p.x < box[0]) box[0] = p.x;
     if (p.y > box[3]) box[3] = p.y;

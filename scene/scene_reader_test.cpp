@@ -41,10 +41,20 @@ TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
       {"CR LF, LF and CR mixed", "2\n0 0 0\r\n1 1 1\r2\n1 0\r\n2 4\n", kNone, 0, 2, 2},
       {"LF CR is two line ends", "2\n\r1 1 1\n1\n1 3\n", kNone, 0, 2, 1},
       {"last step without LF", "2\n0 0 0\n1 1 1\n2\n1 0\n2 4", kLineMissing, 6, 0, 0},
-      {"byte-order mark skipped", "\xEF\xBB\xBF" + kTwoPoints + "2\r\n1 0\r\n2 4\r\n", kNone, 0, 2, 2},
-      {"byte-order mark on a Linux file", "\xEF\xBB\xBF" "2\n0 0 0\n1 1 1\n2\n1 0\n2 4\n", kNone, 0, 2, 2},
-      {"byte-order mark only at the start", kTwoPoints + "\xEF\xBB\xBF" "1\r\n2 4\r\n", kNone, 0, 2, 0},
-      {"part of a byte-order mark", "\xEF\xBB" "2\r\n0 0 0\r\n1 1 1\r\n", kNone, 0, 0, 0},
+      {"byte-order mark skipped", "\xEF\xBB\xBF" + kTwoPoints + "2\r\n1 0\r\n2 4\r\n", kNone, 0, 2,
+       2},
+      {"byte-order mark on a Linux file",
+       "\xEF\xBB\xBF"
+       "2\n0 0 0\n1 1 1\n2\n1 0\n2 4\n",
+       kNone, 0, 2, 2},
+      {"byte-order mark only at the start",
+       kTwoPoints + "\xEF\xBB\xBF"
+                    "1\r\n2 4\r\n",
+       kNone, 0, 2, 0},
+      {"part of a byte-order mark",
+       "\xEF\xBB"
+       "2\r\n0 0 0\r\n1 1 1\r\n",
+       kNone, 0, 0, 0},
       {"last step without CR", kTwoPoints + "2\r\n1 0\r\n2 4", kLineMissing, 6, 0, 0},
       {"last step ended by LF alone", kTwoPoints + "2\r\n1 0\r\n2 4\n", kNone, 0, 2, 2},
       {"file ends in the points", "3\r\n0 0 0\r\n1 1 1\r\n", kLineMissing, 4, 0, 0},
@@ -53,8 +63,16 @@ TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
       {"no points, no steps", "0\r\n0\r\n", kNone, 0, 0, 0},
       {"text after a count", "2 points\r\n0 0 0\r\n1 1 1\r\n1 step\r\n2 9\r\n", kNone, 0, 2, 1},
       {"anything after the last step", kTwoPoints + "1\r\n2 9\r\ngarbage", kNone, 0, 2, 1},
-      {"NUL bytes dropped", string("\0" "2\r\n", 4) + "0 0 0\r1 1 1\r1\r" + string("2\0 3\r", 5), kNone, 0, 2, 1},
-      {"byte 255 ends the file", "0\r\xff" "0\r", kLineMissing, 2, 0, 0},
+      {"NUL bytes dropped",
+       string("\0"
+              "2\r\n",
+              4) +
+           "0 0 0\r1 1 1\r1\r" + string("2\0 3\r", 5),
+       kNone, 0, 2, 1},
+      {"byte 255 ends the file",
+       "0\r\xff"
+       "0\r",
+       kLineMissing, 2, 0, 0},
       {"byte 255 after the last line", "0\r0\r\xff", kNone, 0, 0, 0},
       {"empty line is a point", "2\r\n\r\n1 1 1\r\n1\r\n1 3\r\n", kNone, 0, 2, 1},
       {"empty line is a step to point 0", kTwoPoints + "1\r\n\r\n", kStepPointOutOfRange, 5, 0, 0},
@@ -62,21 +80,30 @@ TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
       {"step past the last point", kTwoPoints + "1\r\n3 4\r\n", kStepPointOutOfRange, 5, 0, 0},
       {"step to a negative point", kTwoPoints + "1\r\n-1 4\r\n", kStepPointOutOfRange, 5, 0, 0},
       {"step to the last point", kTwoPoints + "1\r\n2 4\r\n", kNone, 0, 2, 1},
-      {"white space alone is no point number", kTwoPoints + "1\r\n\v 2 4\r\n", kStepPointOutOfRange, 5, 0, 0},
+      {"white space alone is no point number", kTwoPoints + "1\r\n\v 2 4\r\n", kStepPointOutOfRange,
+       5, 0, 0},
       {"steps but no points", "0\r\n1\r\n1 4\r\n", kStepPointOutOfRange, 3, 0, 0},
       {"line of 999 characters", "1\r\n" + long_ok + "\r\n0\r\n", kNone, 0, 1, 0},
       {"line of 1000 characters", "1\r\n" + long_bad + "\r\n0\r\n", kLineTooLong, 2, 0, 0},
-      {"1000 characters once NULs are dropped", "1\r\n" + long_ok + string(5, '\0') + "\r\n0\r\n", kNone, 0, 1, 0},
-      {"coordinate at the float limit", "1\r\n3.4028234e38 -3.4028234e38 0\r\n0\r\n", kNone, 0, 1, 0},
-      {"coordinate beyond the float range", "1\r\n0 1e39 0\r\n0\r\n", kCoordinateOutOfRange, 2, 0, 0},
-      {"negative coordinate beyond the range", "1\r\n0 0 -3.5e38\r\n0\r\n", kCoordinateOutOfRange, 2, 0, 0},
+      {"1000 characters once NULs are dropped", "1\r\n" + long_ok + string(5, '\0') + "\r\n0\r\n",
+       kNone, 0, 1, 0},
+      {"coordinate at the float limit", "1\r\n3.4028234e38 -3.4028234e38 0\r\n0\r\n", kNone, 0, 1,
+       0},
+      {"coordinate beyond the float range", "1\r\n0 1e39 0\r\n0\r\n", kCoordinateOutOfRange, 2, 0,
+       0},
+      {"negative coordinate beyond the range", "1\r\n0 0 -3.5e38\r\n0\r\n", kCoordinateOutOfRange,
+       2, 0, 0},
       {"huge fourth field is not read", "1\r\n0 0 0 1e999\r\n0\r\n", kNone, 0, 1, 0},
       {"tiny coordinate underflows to 0", "1\r\n1e-999 0 0\r\n0\r\n", kNone, 0, 1, 0},
-      {"count of 70000 keeps its low 16 bits", "70000\r\n" + [] {
-         string s;
-         for (int i = 0; i < 4464; ++i) s += "0 0 0\r\n";
-         return s;
-       }() + "0\r\n", kNone, 0, 4464, 0},
+      {"count of 70000 keeps its low 16 bits",
+       "70000\r\n" +
+           [] {
+             string s;
+             for (int i = 0; i < 4464; ++i) s += "0 0 0\r\n";
+             return s;
+           }() +
+           "0\r\n",
+       kNone, 0, 4464, 0},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -137,7 +164,10 @@ TEST(LoadSceneTest, NormalisationEdgeExtents) {
       // All points at one place: scale 1, the figure sits at the origin.
       {"one place", "3 4 5\r\n3 4 5\r\n", {0, 0, 0}, {0, 0, 0}},
       // Extent beyond the float range: still finite, still +-0.7071.
-      {"across the whole float range", "-3e38 0 0\r\n3e38 0 0\r\n", {-0.70711f, 0, 0}, {0.70711f, 0, 0}},
+      {"across the whole float range",
+       "-3e38 0 0\r\n3e38 0 0\r\n",
+       {-0.70711f, 0, 0},
+       {0.70711f, 0, 0}},
       // Extent so small that its scale would round to 0 as a float.
       {"smallest extent", "0 0 0\r\n0 0 1e-45\r\n", {0, 0, -0.70711f}, {0, 0, 0.70711f}},
   };
@@ -161,16 +191,16 @@ TEST(SceneLineTest, FieldsOfPointAndStepLines) {
     float x, y, z;
   } points[] = {
       {"1 2 3", 1, 2, 3},
-      {"1 2 3 4", 1, 2, 3},          // a fourth field is ignored
-      {"1 2 ", 1, 2, 0},             // blanks at the end: an empty z
-      {"1 2", 1, 2, 0},              // no field for z: 0
-      {"   ", 0, 0, 0},              // only blanks: x empty
+      {"1 2 3 4", 1, 2, 3},  // a fourth field is ignored
+      {"1 2 ", 1, 2, 0},     // blanks at the end: an empty z
+      {"1 2", 1, 2, 0},      // no field for z: 0
+      {"   ", 0, 0, 0},      // only blanks: x empty
       {"", 0, 0, 0},
       {"   -1.5e1   +.25 7.", -15, 0.25, 7},
-      {"1.5abc abc 2", 1.5, 0, 2},   // a field is read as far as it is a number
-      {"1,5 2;3 0x10", 1, 2, 0},     // commas and semicolons are part of a field
-      {"inf nan 1e", 0, 0, 1},       // decimal only
-      {"\v5 1 2", 0, 1, 2},          // no white space inside a field before its number
+      {"1.5abc abc 2", 1.5, 0, 2},  // a field is read as far as it is a number
+      {"1,5 2;3 0x10", 1, 2, 0},    // commas and semicolons are part of a field
+      {"inf nan 1e", 0, 0, 1},      // decimal only
+      {"\v5 1 2", 0, 1, 2},         // no white space inside a field before its number
   };
   for (const PointCase& c : points) {
     SCOPED_TRACE(c.line);
@@ -186,12 +216,21 @@ TEST(SceneLineTest, FieldsOfPointAndStepLines) {
     uint16_t point;
     int16_t color;
   } steps[] = {
-      {"5 3", 5, 3},    {"5", 5, 0},          {"5 ", 5, 0},        {"  5   3  9", 5, 3},
-      {"5abc 3", 5, 3}, {"65535 -1", 65535, -1}, {"65537 65540", 1, 4}, {"x 3", 0, 3},
-      {"5 \v7", 5, 7},  {"", 0, 0},
+      {"5 3", 5, 3},
+      {"5", 5, 0},
+      {"5 ", 5, 0},
+      {"  5   3  9", 5, 3},
+      {"5abc 3", 5, 3},
+      {"65535 -1", 65535, -1},
+      {"65537 65540", 1, 4},
+      {"x 3", 0, 3},
+      {"5 \v7", 5, 7},
+      {"", 0, 0},
       // A field of white space alone holds no number; the next field is not
       // read in its place.
-      {"5 \v 7", 5, 0}, {"\v 5 3", 0, 5},  {"\f\v 5", 0, 5},
+      {"5 \v 7", 5, 0},
+      {"\v 5 3", 0, 5},
+      {"\f\v 5", 0, 5},
   };
   for (const StepCase& c : steps) {
     SCOPED_TRACE(c.line);
@@ -210,7 +249,7 @@ TEST(SceneLineTest, ReadLineNeverWritesPastTheBuffer) {
   ASSERT_NE(f, nullptr);
   char buffer[kSceneLineSize + 1];
   buffer[kSceneLineSize] = '#';  // a guard byte just past the line buffer
-  char (&line)[kSceneLineSize] = *reinterpret_cast<char (*)[kSceneLineSize]>(buffer);
+  char(&line)[kSceneLineSize] = *reinterpret_cast<char(*)[kSceneLineSize]>(buffer);
   EXPECT_EQ(read_scene_line(f, line), 1);
   EXPECT_STREQ(line, "a bc");
   EXPECT_EQ(read_scene_line(f, line), 1);

@@ -19,15 +19,16 @@ double writable(double value) { return fits_float32(value) ? value : 0.0; }
 
 bool write_scene_count(std::FILE* out, uint16_t count) {
   char line[8];
-  return write_line(out, line, std::snprintf(line, sizeof line, "%u", static_cast<unsigned>(count)));
+  return write_line(out, line,
+                    std::snprintf(line, sizeof line, "%u", static_cast<unsigned>(count)));
 }
 
 bool write_scene_point(std::FILE* out, double x, double y, double z) {
   // Three values of up to 39 digits, points, signs and decimals.
   char line[160];
-  return write_line(out, line,
-                    std::snprintf(line, sizeof line, "%6.3f %6.3f %6.3f", writable(x),
-                                  writable(y), writable(z)));
+  return write_line(
+      out, line,
+      std::snprintf(line, sizeof line, "%6.3f %6.3f %6.3f", writable(x), writable(y), writable(z)));
 }
 
 bool write_scene_step(std::FILE* out, uint16_t point, uint16_t color) {

@@ -38,17 +38,21 @@ TEST(SceneWriterTest, LinesAsEveryWriterWritesThem) {
   const double inf = std::numeric_limits<double>::infinity();
   const Case cases[] = {
       {"three decimals, at least six wide", 1, -2.5, 0.0625, " 1.000 -2.500  0.062\r\n"},
-      {"wide values keep every digit", 123456.789, -0.0004, 1e10, "123456.789 -0.000 10000000000.000\r\n"},
-      {"largest float is written", FLT_MAX, 0, 0, "340282346638528859811704183484516925440.000  0.000  0.000\r\n"},
+      {"wide values keep every digit", 123456.789, -0.0004, 1e10,
+       "123456.789 -0.000 10000000000.000\r\n"},
+      {"largest float is written", FLT_MAX, 0, 0,
+       "340282346638528859811704183484516925440.000  0.000  0.000\r\n"},
       {"beyond the float range becomes 0", 3.5e38, -1e39, 1, " 0.000  0.000  1.000\r\n"},
       {"NaN and infinities become 0", std::nan(""), inf, -inf, " 0.000  0.000  0.000\r\n"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    EXPECT_EQ(written_bytes([&](std::FILE* f) { return write_scene_point(f, c.x, c.y, c.z); }), c.line);
+    EXPECT_EQ(written_bytes([&](std::FILE* f) { return write_scene_point(f, c.x, c.y, c.z); }),
+              c.line);
   }
   EXPECT_EQ(written_bytes([](std::FILE* f) { return write_scene_count(f, 65535); }), "65535\r\n");
-  EXPECT_EQ(written_bytes([](std::FILE* f) { return write_scene_step(f, 40000, 0); }), "40000 0\r\n");
+  EXPECT_EQ(written_bytes([](std::FILE* f) { return write_scene_step(f, 40000, 0); }),
+            "40000 0\r\n");
   EXPECT_EQ(written_bytes([](std::FILE* f) { return write_scene_step(f, 1, 15); }), "1 15\r\n");
 }
 

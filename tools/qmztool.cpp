@@ -46,7 +46,9 @@ bool parse_number(const char* text, double& value) {
 }
 
 // A whole number that a step line can hold.
-bool is_count(double value) { return value >= 0 && value <= 65535 && value == static_cast<int>(value); }
+bool is_count(double value) {
+  return value >= 0 && value <= 65535 && value == static_cast<int>(value);
+}
 
 int write_command(const char* name) {
   SceneDraft draft;
@@ -65,7 +67,8 @@ int write_command(const char* name) {
                parse_number(b, y) && is_count(x) && is_count(y)) {
       draft.draw(static_cast<uint32_t>(x), static_cast<int16_t>(static_cast<uint16_t>(y)));
     } else if (fields > 0) {
-      std::fprintf(stderr, "qmztool: line %d: not \"point X Y Z\" or \"step POINT COLOUR\"\n", number);
+      std::fprintf(stderr, "qmztool: line %d: not \"point X Y Z\" or \"step POINT COLOUR\"\n",
+                   number);
       return 1;
     }
   }

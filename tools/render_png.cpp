@@ -205,9 +205,8 @@ int main(int argc, char** argv) {
   if (options.method != 0) setup_perspective(perspective);
   draw_scene(scene, view, perspective, options.size, options.method, 1, fb);
 
-  const Box box = options.crop_margin >= 0
-                      ? crop_box(fb, options.crop_margin)
-                      : Box{0, 0, fb.getmaxx(), fb.getmaxy()};
+  const Box box = options.crop_margin >= 0 ? crop_box(fb, options.crop_margin)
+                                           : Box{0, 0, fb.getmaxx(), fb.getmaxy()};
   const bool written = write_png(options.output, fb, box);
   scene.release();
   if (!written) {

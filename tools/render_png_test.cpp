@@ -86,8 +86,8 @@ class RenderPngTest : public weft_test::ScratchDirTest {
   // Runs render_png with `args` (a shell word list) in the temporary folder;
   // the exit status, or -1 when it did not exit normally.
   int run(const std::string& args) {
-    const std::string command = "cd '" + dir_ + "' && '" RENDER_PNG_PATH "' " + args +
-                                " >stdout.txt 2>stderr.txt";
+    const std::string command =
+        "cd '" + dir_ + "' && '" RENDER_PNG_PATH "' " + args + " >stdout.txt 2>stderr.txt";
     const int status = std::system(command.c_str());
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
   }
@@ -112,7 +112,10 @@ TEST_F(RenderPngTest, FirstFrameIsTheUnturnedSceneOnTheWholeScreenWithThePalette
   ASSERT_EQ(pic.palette.size(), 16u);
   const struct {
     int index, r, g, b;
-  } colors[] = {{0, 0, 0, 0}, {2, 0, 0xAA, 0}, {4, 0xAA, 0, 0}, {14, 0xFF, 0xFF, 0x55},
+  } colors[] = {{0, 0, 0, 0},
+                {2, 0, 0xAA, 0},
+                {4, 0xAA, 0, 0},
+                {14, 0xFF, 0xFF, 0x55},
                 {15, 0xFF, 0xFF, 0xFF}};
   for (const auto& c : colors) {
     const png_color& p = pic.palette[static_cast<size_t>(c.index)];
@@ -140,9 +143,9 @@ TEST_F(RenderPngTest, CropKeepsTheFigureAndTheMargin) {
   // Columns 198..439 and rows 178..299, five more on every side.
   EXPECT_EQ(pic.width, 439 - 198 + 1 + 10);
   EXPECT_EQ(pic.height, 299 - 178 + 1 + 10);
-  EXPECT_EQ(pic.at(5, 5 + 121), 4);                // left end of the red line
-  EXPECT_EQ(pic.at(5 + 241, 5), 2);                // top of the green line
-  EXPECT_EQ(pic.at(4, 5 + 121), 0);                // margin
+  EXPECT_EQ(pic.at(5, 5 + 121), 4);  // left end of the red line
+  EXPECT_EQ(pic.at(5 + 241, 5), 2);  // top of the green line
+  EXPECT_EQ(pic.at(4, 5 + 121), 0);  // margin
   EXPECT_EQ(pic.at(pic.width - 1, pic.height - 1), 0);
   EXPECT_EQ(pic.count(4), 241);
   EXPECT_EQ(pic.count(2), 122);

@@ -111,8 +111,7 @@ bool run_frame(Viewer& viewer, platform::Driver& driver) {
 }
 
 void run_frame_loop(Viewer& viewer, platform::Driver& driver) {
-  while (run_frame(viewer, driver)) {
-  }
+  while (run_frame(viewer, driver)) {}
 }
 
 int run_viewer(int argc, const char* const* argv, uint16_t seed, platform::Driver* driver) {

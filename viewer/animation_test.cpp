@@ -56,9 +56,12 @@ ViewState replay(const ViewerSettings& s, int frames, uint16_t seed = kSeed) {
   view.screen_cx = 319.0f;
   view.screen_cy = 239.0f;
   for (int i = 0; i < frames; ++i) {
-    view.phi_angle = to_float32(random_angle_step(s.lim1, random.next()) * static_cast<double>(s.phi) + view.phi_angle);
-    view.theta_angle = to_float32(random_angle_step(s.lim2, random.next()) * static_cast<double>(s.theta) + view.theta_angle);
-    view.sigma_angle = to_float32(random_angle_step(s.lim3, random.next()) * static_cast<double>(s.sigma) + view.sigma_angle);
+    view.phi_angle = to_float32(
+        random_angle_step(s.lim1, random.next()) * static_cast<double>(s.phi) + view.phi_angle);
+    view.theta_angle = to_float32(
+        random_angle_step(s.lim2, random.next()) * static_cast<double>(s.theta) + view.theta_angle);
+    view.sigma_angle = to_float32(
+        random_angle_step(s.lim3, random.next()) * static_cast<double>(s.sigma) + view.sigma_angle);
   }
   update_sines(view);
   return view;
@@ -104,9 +107,9 @@ TEST_F(FrameLoopTest, FirstFrameUnturnedThenErasedAndTurned) {
 }
 
 TEST_F(FrameLoopTest, FreezeShowsTheFigureOneStepFurther) {
-  driver_.queue_key('a');     // freezes after the first frame
-  driver_.queue_key('b');     // resumes
-  driver_.queue_key(27, 1);   // ESC at the second poll
+  driver_.queue_key('a');    // freezes after the first frame
+  driver_.queue_key('b');    // resumes
+  driver_.queue_key(27, 1);  // ESC at the second poll
   run();
   ASSERT_EQ(driver_.pauses.size(), 2u);
   ASSERT_EQ(driver_.key_waits.size(), 1u);
@@ -156,10 +159,21 @@ TEST(RandomStepTest, StepsForLimits) {
   struct Case {
     int16_t lim, r, k;
   } cases[] = {
-      {10, 0, 0},       {10, 16384, 5},    {10, 32767, 10},     {0, 32767, 0},
-      {-1, 0, 0},       {-1, 32767, 0},    {-3, 16383, 0},      {-3, 16384, -1},
-      {-3, 32767, -1},  {-12, 32767, -10}, {32767, 0, 0},       {32767, 1234, -1234},
-      {32767, 32767, -32767},              {-32768, 32767, -32766}, {32766, 32767, 32766},
+      {10, 0, 0},
+      {10, 16384, 5},
+      {10, 32767, 10},
+      {0, 32767, 0},
+      {-1, 0, 0},
+      {-1, 32767, 0},
+      {-3, 16383, 0},
+      {-3, 16384, -1},
+      {-3, 32767, -1},
+      {-12, 32767, -10},
+      {32767, 0, 0},
+      {32767, 1234, -1234},
+      {32767, 32767, -32767},
+      {-32768, 32767, -32766},
+      {32766, 32767, 32766},
   };
   for (const Case& c : cases) {
     EXPECT_EQ(random_angle_step(c.lim, c.r), c.k) << c.lim << " " << c.r;
@@ -175,7 +189,8 @@ TEST_F(FrameLoopTest, LimitsPickTheirAngleInOrder) {
       {32767, 0, 0}, {0, 32767, -1}, {-1, 0, 32767}, {-3, -3, -3}, {10, 10, 10},
   };
   for (const Case& c : cases) {
-    SCOPED_TRACE(std::to_string(c.lim1) + " " + std::to_string(c.lim2) + " " + std::to_string(c.lim3));
+    SCOPED_TRACE(std::to_string(c.lim1) + " " + std::to_string(c.lim2) + " " +
+                 std::to_string(c.lim3));
     MemoryDriver driver;
     driver.keep_pictures = false;
     driver.queue_key(27, 19);  // twenty frames
@@ -191,7 +206,8 @@ TEST_F(FrameLoopTest, LimitsPickTheirAngleInOrder) {
     EXPECT_EQ(viewer_.view.phi_angle, want.phi_angle);
     EXPECT_EQ(viewer_.view.theta_angle, want.theta_angle);
     EXPECT_EQ(viewer_.view.sigma_angle, want.sigma_angle);
-    const float angles[3] = {viewer_.view.phi_angle, viewer_.view.theta_angle, viewer_.view.sigma_angle};
+    const float angles[3] = {viewer_.view.phi_angle, viewer_.view.theta_angle,
+                             viewer_.view.sigma_angle};
     const int16_t lims[3] = {c.lim1, c.lim2, c.lim3};
     for (int a = 0; a < 3; ++a) {
       if (lims[a] == 0 || lims[a] == -1) {
@@ -220,7 +236,7 @@ TEST(AngleTest, AnglesStayNumbers) {
   const float inf = std::numeric_limits<float>::infinity();
   EXPECT_EQ(advance_angle(0.5f, 3, 0.25f), 1.25f);
   EXPECT_EQ(advance_angle(0.5f, -3, 0.25f), -0.25f);
-  EXPECT_EQ(advance_angle(0.5f, 0, inf), 0.5f);      // 0 x infinity: unchanged
+  EXPECT_EQ(advance_angle(0.5f, 0, inf), 0.5f);  // 0 x infinity: unchanged
   EXPECT_EQ(advance_angle(0.5f, 2, inf), 0.5f);
   const float big = advance_angle(3e38f, 10, 3e38f);  // beyond the float range
   EXPECT_TRUE(std::isfinite(big));

@@ -58,11 +58,12 @@ TEST_F(FrameSixelTest, LargestSceneFramesStayUnder100KB) {
                viewer.settings.method, 1, viewer.screen);
     const platform::Framebuffer& fb = viewer.screen;
     int lit = 0;
-    for (int i = 0; i < platform::kScreenWidth * platform::kScreenHeight; ++i) lit += fb.data()[i] != 0;
+    for (int i = 0; i < platform::kScreenWidth * platform::kScreenHeight; ++i)
+      lit += fb.data()[i] != 0;
     if (lit > 10000) ++lit_frames;  // a real figure, not an empty screen
-    encoder.encode({fb.data(), platform::kScreenWidth, platform::kScreenHeight,
-                    platform::kScreenWidth},
-                   platform::kPalette, out);
+    encoder.encode(
+        {fb.data(), platform::kScreenWidth, platform::kScreenHeight, platform::kScreenWidth},
+        platform::kPalette, out);
     EXPECT_LT(out.size(), 100u * 1024u) << "frame " << frame;
     largest = std::max(largest, out.size());
     draw_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size,

@@ -22,8 +22,10 @@ inline TurnedPoint turn_point(const ViewState& v, float x, float y, float z) {
   const float f = to_float32(dx * v.sin_theta + dy * v.cos_theta);
   const float h = to_float32(w * v.cos_phi - dz * v.sin_phi);
   const float g = to_float32(w * v.sin_phi + dz * v.cos_phi);
-  const float a = to_float32(static_cast<double>(f) * v.cos_sigma - static_cast<double>(g) * v.sin_sigma);
-  const float b = to_float32(static_cast<double>(f) * v.sin_sigma + static_cast<double>(g) * v.cos_sigma);
+  const float a =
+      to_float32(static_cast<double>(f) * v.cos_sigma - static_cast<double>(g) * v.sin_sigma);
+  const float b =
+      to_float32(static_cast<double>(f) * v.sin_sigma + static_cast<double>(g) * v.cos_sigma);
   return {h, a, b};
 }
 
@@ -48,8 +50,8 @@ inline double dot3(const float (&p)[3], const float (&q)[3]) {
 // view plane, as a unit vector.
 void perspective_axis(const PerspectiveView& pv, int axis, float length, float (&out)[3]) {
   const double eye_side = dot3(pv.plane_normal, pv.eye) + pv.plane_offset;
-  const float t = to_float32(
-      1.0 / (1.0 - static_cast<double>(length) * pv.plane_normal[axis] / eye_side));
+  const float t =
+      to_float32(1.0 / (1.0 - static_cast<double>(length) * pv.plane_normal[axis] / eye_side));
   float w[3];
   for (int j = 0; j < 3; ++j) {
     const double along = (j == axis) ? length : 0.0;
@@ -121,8 +123,8 @@ bool project_perspective(const ViewState& view, const PerspectiveView& pv, float
   // u = 1 / (1 - (Q.R + d) / (Q.E + d)). The ratio is 1 at the eye's distance
   // from the plane, so a denominator of 0 or less (or NaN, before the set-up)
   // means the point is at or behind the eye.
-  const double denominator =
-      1.0 - (dot3(pv.plane_normal, r) + pv.plane_offset) / (dot3(pv.plane_normal, pv.eye) + pv.plane_offset);
+  const double denominator = 1.0 - (dot3(pv.plane_normal, r) + pv.plane_offset) /
+                                       (dot3(pv.plane_normal, pv.eye) + pv.plane_offset);
   if (!(denominator > 0.0)) return false;
   const float u = to_float32(1.0 / denominator);
   if (!std::isfinite(u)) return false;

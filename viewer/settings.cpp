@@ -13,9 +13,9 @@ namespace {
 
 // Sizes of the reader's fixed buffers, in bytes including the terminating
 // zero.
-constexpr size_t kNameField = 200;   // a settings file name
-constexpr size_t kLineBuffer = 1000; // one line as read from the file
-constexpr size_t kLineChars = 199;   // longest line once comment and blanks are gone
+constexpr size_t kNameField = 200;    // a settings file name
+constexpr size_t kLineBuffer = 1000;  // one line as read from the file
+constexpr size_t kLineChars = 199;    // longest line once comment and blanks are gone
 
 // The byte that stands for the end of the input; a 255 in the file ends the
 // reading just as the real end does.
@@ -64,9 +64,7 @@ void apply_value(ViewerSettings& settings, const Key& key, const char* value) {
   const bool space_first = *value == '\v' || *value == '\f';
   if (space_first && key.kind != Kind::Text) value = "";
   switch (key.kind) {
-    case Kind::Int16:
-      settings.*key.int_field = decimal_int_low16(value);
-      break;
+    case Kind::Int16: settings.*key.int_field = decimal_int_low16(value); break;
     case Kind::Text: {
       // The line held at most 199 characters, so the value fits; copy with a
       // bound all the same.
@@ -78,9 +76,7 @@ void apply_value(ViewerSettings& settings, const Key& key, const char* value) {
     case Kind::Degrees:
       settings.*key.real_field = to_float32(decimal_real(value) * kPi / 180.0);
       break;
-    case Kind::Real:
-      settings.*key.real_field = to_float32(decimal_real(value));
-      break;
+    case Kind::Real: settings.*key.real_field = to_float32(decimal_real(value)); break;
   }
 }
 

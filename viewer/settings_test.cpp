@@ -392,9 +392,16 @@ TEST(ShippedExample, SetsEveryKeyToItsDefault) {
 
   // Start from values that differ from every default: each must come back.
   ViewerSettings s;
-  s.mouse = 7; s.method = 7; std::strcpy(s.file, "other"); s.lim1 = s.lim2 = s.lim3 = 7;
-  s.sensibility = 7; s.delay = 7; s.proj = 7; s.theta = s.phi = s.sigma = 7.0f;
-  s.size = 7.0f; s.bottom = 7;
+  s.mouse = 7;
+  s.method = 7;
+  std::strcpy(s.file, "other");
+  s.lim1 = s.lim2 = s.lim3 = 7;
+  s.sensibility = 7;
+  s.delay = 7;
+  s.proj = 7;
+  s.theta = s.phi = s.sigma = 7.0f;
+  s.size = 7.0f;
+  s.bottom = 7;
   EXPECT_EQ(read_config_file(s, path.c_str()), 1);
   expect_same_settings(s, ViewerSettings{}, path);
 }
