@@ -13,6 +13,8 @@
 #include <memory>
 #include <vector>
 
+#include "platform/terminal_probe.h"
+
 namespace platform {
 
 constexpr int kScreenWidth = 640;
@@ -158,11 +160,19 @@ struct GraphicsStart {
   explicit operator bool() const { return driver != nullptr; }
 };
 
+/// What the caller asks of the driver start_graphics() picks.
+struct GraphicsRequest {
+  /// How the terminal driver paints, when it is the one picked (a window
+  /// ignores it).
+  PainterChoice terminal = PainterChoice::kAuto;
+};
+
 /// Picks and starts the driver that shows the picture. With `supplied` (not
 /// owned) that one, and nothing else, is started. Otherwise the first that
 /// starts of: a window, when a display can be opened; the terminal, when
-/// standard input and output are one. The caller stops the driver
-/// (driver->stop()) when it is done with it.
-GraphicsStart start_graphics(Driver* supplied = nullptr);
+/// standard input and output are one, painting as `request` says. The caller
+/// stops the driver (driver->stop()) when it is done with it.
+GraphicsStart start_graphics(Driver* supplied = nullptr,
+                             const GraphicsRequest& request = GraphicsRequest());
 
 }  // namespace platform

@@ -25,6 +25,10 @@ const char kEnter[] = "\x1b[?1049h\x1b[?25l";
 // Back: colours reset, cursor shown, the main screen as it was.
 const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
+// A painter's own leave bytes, written before kLeave (see set_leave_extra).
+char g_leave_extra[Guard::kMaxLeaveExtra];
+volatile sig_atomic_t g_leave_extra_length = 0;
+
 // What the signal handlers need, kept where they can reach it. Only one
 // terminal session exists at a time.
 struct termios g_saved;               // the settings found at start
@@ -61,6 +65,7 @@ void write_all_raw(const char* data, size_t n) {
 void leave_raw() {
   if (!g_raw_on) return;
   g_raw_on = 0;
+  write_all_raw(g_leave_extra, static_cast<size_t>(g_leave_extra_length));
   write_all_raw(kLeave, sizeof kLeave - 1);
   tcsetattr(kIn, TCSADRAIN, &g_saved);
 }
@@ -174,6 +179,7 @@ bool Guard::begin() {
 void Guard::end() {
   leave_raw();
   g_session = 0;
+  g_leave_extra_length = 0;
   for (size_t i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
   sigaction(SIGWINCH, &g_old_winch, nullptr);
   sigaction(SIGTSTP, &g_old_tstp, nullptr);
@@ -203,6 +209,25 @@ void Guard::size(int& cols, int& rows) {
   }
   cols = ws.ws_col;
   rows = ws.ws_row;
+}
+
+void Guard::pixel_size(int& width, int& height) {
+  struct winsize ws;
+  std::memset(&ws, 0, sizeof ws);
+  if (ioctl(kOut, TIOCGWINSZ, &ws) != 0) {
+    width = height = 0;
+    return;
+  }
+  width = ws.ws_xpixel;
+  height = ws.ws_ypixel;
+}
+
+bool Guard::set_leave_extra(const char* data, size_t n) {
+  g_leave_extra_length = 0;  // a signal meanwhile sends none of it
+  if (n > kMaxLeaveExtra) return false;
+  if (n > 0) std::memcpy(g_leave_extra, data, n);
+  g_leave_extra_length = static_cast<sig_atomic_t>(n);
+  return true;
 }
 
 void Guard::write(const char* data, size_t n) { write_all_raw(data, n); }

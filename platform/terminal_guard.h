@@ -36,6 +36,16 @@ class Guard {
 
   /// The terminal's size in cells; 0 x 0 when it does not say.
   static void size(int& cols, int& rows);
+  /// The pixels the terminal's cells cover; 0 x 0 when it does not say.
+  static void pixel_size(int& width, int& height);
+
+  /// Bytes sent first whenever the terminal is given back (end, exit, a
+  /// signal, Ctrl-Z), before colours, cursor and main screen are restored:
+  /// what removes a painter's images. At most kMaxLeaveExtra bytes (false,
+  /// and none kept, when longer); cleared by end().
+  static bool set_leave_extra(const char* data, size_t n);
+  static constexpr size_t kMaxLeaveExtra = 256;
+
   /// Writes all of `data` to standard output, waiting while it is full;
   /// gives up silently when the terminal is gone.
   static void write(const char* data, size_t n);

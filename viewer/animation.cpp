@@ -141,7 +141,9 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   const char* name = viewer.settings.file;
   const bool name_fits = argument_fits && complete_data_file_name(viewer.settings);
 
-  const platform::GraphicsStart graphics = platform::start_graphics(driver);
+  platform::GraphicsRequest request;  // --terminal was checked by the option parser
+  platform::parse_painter_choice(options.terminal, request.terminal);
+  const platform::GraphicsStart graphics = platform::start_graphics(driver, request);
   if (!graphics) return kViewerExitNoGraphics;
   centre_on_screen(viewer.view, viewer.screen);
 
