@@ -72,8 +72,8 @@ TEST(TerminalPainterChoice, ProbeAnswersPickThePainterAndNeverArriveAsKeys) {
        "\x1b_Gi=7300;OK\x1b\\\x1b[?62;c", Seen::kKitty},
       {"attributes without sixel", PainterChoice::kAuto, "XTERM_VERSION", "XTerm(379)", true,
        "\x1b[?64;1;2;6;22c", Seen::kBraille},
-      {"a key typed before the answer", PainterChoice::kAuto, "XTERM_VERSION", "XTerm(379)",
-       true, "x\x1b[?63;4c", Seen::kSixel},
+      {"a key typed before the answer", PainterChoice::kAuto, "XTERM_VERSION", "XTerm(379)", true,
+       "x\x1b[?63;4c", Seen::kSixel},
       {"nothing answers", PainterChoice::kAuto, "XTERM_VERSION", "XTerm(379)", true, nullptr,
        Seen::kBraille},
       {"inside tmux: no probe", PainterChoice::kAuto, "TMUX", "/tmp/tmux-0/default,1,0", false,
@@ -123,9 +123,8 @@ TEST(TerminalPainterChoice, ProbeAnswersPickThePainterAndNeverArriveAsKeys) {
 TEST(TerminalPainterChoice, ALateAnswerIsNotAKey) {
   PtySession pty;
   ASSERT_TRUE(pty.ok());
-  pty.start([](int rep) {
-    return run_child(rep, PainterChoice::kAuto, "XTERM_VERSION", "XTerm(379)");
-  });
+  pty.start(
+      [](int rep) { return run_child(rep, PainterChoice::kAuto, "XTERM_VERSION", "XTerm(379)"); });
   ASSERT_NE(pty.until_seen(probe_request()).find(probe_request()), std::string::npos);
   char step = 0;
   pty.until_step(&step);  // the timeout passed: braille

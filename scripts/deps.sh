@@ -6,7 +6,7 @@
 #   bash scripts/deps.sh demo    the same, and a virtual display for
 #                                `xvfb-run -a bash scripts/demo.sh`
 #   bash scripts/deps.sh [test]  the same, and everything the tests use
-#                                (GoogleTest, Google Benchmark, tmux, xdotool,
+#                                (GoogleTest, Google Benchmark, tmux, xterm, xdotool,
 #                                ImageMagick, clang, valgrind, ...)
 #   bash scripts/deps.sh --list TASK   only prints that task's packages
 set -euo pipefail
@@ -16,7 +16,7 @@ build=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgif-dev zlib1g
 demo=("${build[@]}" xvfb xauth)
 test=("${demo[@]}"
   libgtest-dev libbenchmark-dev
-  xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux
+  xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux xterm
   clang libclang-rt-14-dev clang-format valgrind groff-base
 )
 
