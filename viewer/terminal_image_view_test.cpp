@@ -226,8 +226,7 @@ TEST_F(TerminalImageView, SixelPicturesAreTheFramesAndLeaveNoTrace) {
   for (const platform::Framebuffer& fb : frames) {
     if (std::equal(decoded.begin(), decoded.end(), fb.data())) found = true;
   }
-  EXPECT_TRUE(found) << "the decoded picture is none of the first " << frames.size()
-                     << " frames";
+  EXPECT_TRUE(found) << "the decoded picture is none of the first " << frames.size() << " frames";
 }
 
 TEST_F(TerminalImageView, KittyStreamKeepsTheProtocolAndCarriesTheFrames) {
@@ -257,8 +256,7 @@ TEST_F(TerminalImageView, KittyStreamKeepsTheProtocolAndCarriesTheFrames) {
   // The last two: both images deleted when the terminal is given back.
   ASSERT_GE(commands.size(), 2u);
   const std::string leave = platform::kitty_delete_command(7301) +
-                            platform::kitty_delete_command(7302) +
-                            "\x1b[0m\x1b[?25h\x1b[?1049l";
+                            platform::kitty_delete_command(7302) + "\x1b[0m\x1b[?25h\x1b[?1049l";
   EXPECT_EQ(all.substr(all.size() - leave.size()), leave);
 
   // Group the transmissions (a=T up to the chunk with m=0, or alone) and
