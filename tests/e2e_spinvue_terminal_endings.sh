@@ -32,6 +32,10 @@ trap cleanup EXIT
 
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
+# A session that stays for the whole test keeps the tmux server up between
+# the runs' sessions (a server that is ending refuses a new session).
+tm new-session -d -s keep "sleep 600" || fail "tmux did not start"
+
 # The pane runs this with a scene name and an optional settings file: the
 # terminal's settings before and after the viewer, the viewer's process id
 # and exit status in files. Every signal gets its default action in the
