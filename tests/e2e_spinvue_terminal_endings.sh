@@ -69,6 +69,7 @@ start() {  # ARGS...: a new pane running the viewer, its figure on screen
 finish() {  # WHAT STATUS: the run ended with STATUS, the terminal as it was
   wait_for status || fail "$1: the run did not end"
   [ "$(cat status)" = "$2" ] || fail "$1: status $(cat status), want $2"
+  wait_for stty.after || fail "$1: the pane did not finish"
   cmp -s stty.before stty.after ||
     fail "$1: stty settings changed: $(cat stty.before) -> $(cat stty.after)"
   [ "$(tm display -p -t view '#{alternate_on}')" = 0 ] || fail "$1: still on the alternate screen"
