@@ -55,23 +55,27 @@ w=$WIDTH h=$((WIDTH * 480 / 640))
 if [ $h -gt $area_h ]; then h=$area_h; w=$((area_h * 640 / 480)); fi
 
 # The window, shot with its X border of 1 pixel: the picture from (1, 1).
-# Waits until the view has written its first image whole, then shoots.
+# Waits until the view has written its first image whole.
 for _ in $(seq 100); do
-  [ -s written.bin ] && grep -q $'\x1bP9;1q' written.bin && grep -q $'\x1b\\\\' written.bin && break
+  perl -0777 -ne 'print $1 if /.*(\eP9;1q.*?\e\\)/s' written.bin >last.six 2>/dev/null
+  [ -s last.six ] && break
   sleep 0.1
 done
-sleep 0.5
-xwd -id "$wid" -silent >shot.xwd || fail "cannot shoot the xterm window"
-perl -0777 -ne 'print $1 if /.*(\eP9;1q.*?\e\\)/s' written.bin >last.six
 [ -s last.six ] || fail "no sixel image in the view's output: $(head -c 300 written.bin | od -c | head)"
 grep -q $'\x1b\\[0;40m\x1b\\[2J\x1b\\[1;1H\x1bP9;1q"1;1;'"$w;$h" written.bin ||
   fail "the view did not clear the screen and send a ${w}x${h} image at the top left"
 sixel2png -i last.six -o sent.png || fail "sixel2png cannot decode the view's image"
 [ "$(convert sent.png -format '%wx%h' info:)" = "${w}x${h}" ] || fail "image size differs"
 convert sent.png -depth 8 want.png
-convert xwd:shot.xwd -crop "${w}x${h}+1+1" +repage -depth 8 got.png
-# Sixel colours travel as percentages: a channel may be off by 1 or 2.
-differ=$(compare -metric AE -fuzz 1.5% want.png got.png diff.png 2>&1)
+# Shoots until xterm has drawn it (5 s at most). Sixel colours travel as
+# percentages: a channel may be off by 1 or 2.
+for _ in $(seq 25); do
+  xwd -id "$wid" -silent >shot.xwd || fail "cannot shoot the xterm window"
+  convert xwd:shot.xwd -crop "${w}x${h}+1+1" +repage -depth 8 got.png
+  differ=$(compare -metric AE -fuzz 1.5% want.png got.png diff.png 2>&1)
+  [ "$differ" = 0 ] && break
+  sleep 0.2
+done
 [ "$differ" = 0 ] || fail "$differ pixels on screen differ from the image the view sent"
 colours=$(convert got.png -format %k info:)
 [ "$colours" -ge 3 ] || fail "only $colours colours in the picture"
@@ -87,11 +91,15 @@ xdotool key Escape
 for _ in $(seq 50); do [ -s status ] && break; sleep 0.1; done
 [ -s status ] || fail "spinvue did not end on ESC"
 [ "$(cat status)" = 0 ] || fail "exit status $(cat status): $(cat err.txt)"
-sleep 0.2
-xwd -id "$wid" -silent >after.xwd
-left=$(convert xwd:after.xwd -fill black +opaque white -format '%[fx:mean*w*h]' info:)
-after_colours=$(convert xwd:after.xwd -format %k info:)
-# Only the shell's text may remain: black on white, no colour, no picture.
+# Only the shell's text may remain: black on white, no colour, no picture
+# (xterm is given 5 s to redraw).
+for _ in $(seq 25); do
+  xwd -id "$wid" -silent >after.xwd
+  left=$(convert xwd:after.xwd -fill black +opaque white -format '%[fx:mean*w*h]' info:)
+  after_colours=$(convert xwd:after.xwd -format %k info:)
+  [ "$after_colours" -le 2 ] && [ "${left%.*}" -ge $((WIDTH * HEIGHT * 9 / 10)) ] && break
+  sleep 0.2
+done
 [ "$after_colours" -le 2 ] || fail "colours left on the screen after ESC: $after_colours"
 [ "${left%.*}" -ge $((WIDTH * HEIGHT * 9 / 10)) ] || fail "the picture is still there after ESC"
 echo "PASS"
