@@ -46,6 +46,11 @@ expect "--batch --colors --f1 --f2 --f3 --help --quiet --range1 --range2 --subdi
 expect "1 10 11 12 13 14 15 " weftgen -c 1
 expect "CUBE.QMZ curve.qmz scenes sub " weftgen -1 u ""
 expect "scenes/torus.qmz " weftgen -1 u scenes/
+expect "CUBE.QMZ curve.qmz scenes sub " weftgen -q1 u -n 40 ""
+expect "" weftgen -1 u surf ""
+expect "" weftgen surf -q u ""
+expect "" weftgen -1u surf ""
+expect "CUBE.QMZ curve.qmz scenes sub " weftgen -1u -qn 40 --f2 v ""
 expect "" weftgen -1 ""
 expect "" weftgen --range1 ""
 expect "notes.txt " weftgen --batch no
