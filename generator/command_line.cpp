@@ -341,11 +341,12 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
     }
   }
   if (expressions[0] == nullptr && expressions[1] == nullptr && expressions[2] == nullptr) {
-    const char* given = range1         ? "--range1"
-                        : range2       ? "--range2"
-                        : subdivisions ? "--subdivisions"
-                        : colors       ? "--colors"
-                                       : "--quiet";
+    const char* given = range1          ? "--range1"
+                        : range2        ? "--range2"
+                        : subdivisions  ? "--subdivisions"
+                        : colors        ? "--colors"
+                        : command.quiet ? "--quiet"
+                                        : "options";
     error = refusal(given, "needs at least one of -1, -2, -3 (without options weftgen asks)");
     return false;
   }
