@@ -9,6 +9,8 @@
 #include "common/numeric.h"
 #include "common/text.h"
 #include "platform/graphics.h"
+#include "viewer/depth_cue.h"
+#include "viewer/export.h"
 #include "viewer/options.h"
 #include "viewer/startup_settings.h"
 
@@ -19,9 +21,7 @@ constexpr int kKeyExtended = 0;  // first code of a two-code key
 
 constexpr double kFullTurn = 6.283185307179586476925;  // radians
 
-void draw(Viewer& v, int16_t mode) {
-  draw_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode, v.screen);
-}
+void draw(Viewer& v, int16_t mode) { draw_frame(v, mode, v.screen); }
 
 // The data file name gets ".QMZ" when it holds no dot. False when the name
 // and the extension do not fit the 200-byte field together.
@@ -33,6 +33,13 @@ bool complete_data_file_name(ViewerSettings& settings) {
   if (length + sizeof kExtension > sizeof settings.file) return false;
   std::memcpy(name + length, kExtension, sizeof kExtension);
   return true;
+}
+
+// A data file name that shows the usage text instead: one with a '?'
+// anywhere ("?", "/?", "-?"), or a switch, '-' and more ("-h", "--x"). A
+// lone "-" is standard input; any other name, '/' or not, is a path.
+bool asks_for_usage(const char* name) {
+  return std::strchr(name, '?') != nullptr || (name[0] == '-' && name[1] != '\0');
 }
 
 }  // namespace
@@ -51,6 +58,15 @@ void print_usage() {
   };
   for (const char* item : kUsage) std::fputs(item, stdout);
   std::fflush(stdout);
+}
+
+void draw_frame(const Viewer& v, int16_t mode, platform::LineSink& sink) {
+  if (v.depth_cue) {
+    draw_scene_depth_cued(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode,
+                          sink);
+  } else {
+    draw_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode, sink);
+  }
 }
 
 int16_t random_angle_step(int16_t lim, int16_t r) {
@@ -124,6 +140,11 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
     print_usage();
     return kViewerExitOk;
   }
+  if (options.version) {
+    std::printf("spinvue %s\n", WEFT_VERSION);
+    std::fflush(stdout);
+    return kViewerExitOk;
+  }
   // From here on, the classic command line: data file, settings file.
   const int argc = static_cast<int>(options.classic.size());
   options.classic.push_back(nullptr);
@@ -131,15 +152,30 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
 
   Viewer viewer;
   viewer.random.seed(options.have_seed ? options.seed : seed);
+  viewer.depth_cue = options.depth_cue;
   const bool argument_fits = read_startup_settings(viewer.settings, argc, argv);
   // The name as given is tested, also when it is too long for its field.
   const char* given = argument_fits ? viewer.settings.file : argv[1];
-  if (std::strchr(given, '?') != nullptr || std::strchr(given, '/') != nullptr) {
+  if (asks_for_usage(given)) {
     print_usage();
     return kViewerExitOk;
   }
   const char* name = viewer.settings.file;
-  const bool name_fits = argument_fits && complete_data_file_name(viewer.settings);
+  // "-" is standard input, and gets no extension.
+  const bool name_fits =
+      argument_fits && (std::strcmp(name, "-") == 0 || complete_data_file_name(viewer.settings));
+
+  if (options.exporting()) {
+    // No screen: the picture goes to files only.
+    if (!name_fits || load_scene(viewer.scene, name) == 0) {
+      std::fprintf(stderr, "spinvue: %s: cannot be loaded as a scene\n", name_fits ? name : given);
+      return kViewerExitNoScene;
+    }
+    if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
+    const int status = run_export(viewer, options);
+    viewer.scene.release();
+    return status;
+  }
 
   const platform::GraphicsStart graphics = platform::start_graphics(driver);
   if (!graphics) return kViewerExitNoGraphics;

@@ -92,7 +92,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       }
     }
     if (known) continue;
-    static const char* const kValued[] = {"--seed", "--png",  "--gif",      "--svg",
+    static const char* const kValued[] = {"--seed",  "--png",    "--gif",  "--svg",
                                           "--frame", "--frames", "--size", "--terminal"};
     for (const char* valued : kValued) known = known || name == valued;
     if (!known) {
@@ -122,6 +122,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
         return false;
       }
       options.frame = static_cast<int32_t>(n);
+      options.have_frame = true;
     } else if (name == "--frames") {
       if (!read_count(value, kMaxFrames, n) || n == 0) {
         error = "option --frames: '" + std::string(value) + "' is not a count from 1 to " +
@@ -148,10 +149,25 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
         error = "option " + name + " needs a file name";
         return false;
       }
-      std::string& target = name == "--png" ? options.png : name == "--gif" ? options.gif
-                                                                            : options.svg;
+      std::string& target = name == "--png"   ? options.png
+                            : name == "--gif" ? options.gif
+                                              : options.svg;
       target = value;
     }
+  }
+  // Options that only mean something together.
+  if (!options.gif.empty() && options.frames == 0) {
+    error = "option --gif needs --frames N, the number of frames";
+    return false;
+  }
+  if (options.frames != 0 && options.gif.empty()) {
+    error = "option --frames goes with --gif FILE";
+    return false;
+  }
+  if ((options.have_frame || options.have_size) && !options.exporting()) {
+    error = std::string("option ") + (options.have_frame ? "--frame" : "--size") +
+            " goes with --png, --gif or --svg";
+    return false;
   }
   return true;
 }

@@ -32,8 +32,8 @@ TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
       {{}, {}},
       {{"cube"}, {"cube"}},
       {{"cube", "my.cfg", "extra"}, {"cube", "my.cfg", "extra"}},
-      {{"-"}, {"-"}},                      // the scene from standard input
-      {{"-?"}, {"-?"}},                    // shows the usage text as before
+      {{"-"}, {"-"}},    // the scene from standard input
+      {{"-?"}, {"-?"}},  // shows the usage text as before
       {{"/?"}, {"/?"}},
       {{"--bogus", "x"}, {"--bogus", "x"}},  // not ours: left to the classic rules
       {{"--", "--seed", "-h"}, {"--seed", "-h"}},
@@ -51,8 +51,8 @@ TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
 
 TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   const Parsed p = parse({"--seed", "42", "cube", "--png=out.png", "--size", "320x200", "my.cfg",
-                          "--frame", "7", "--steer", "--depth-cue", "--terminal=sixel",
-                          "--gif", "a.gif", "--frames=3", "--svg", "b.svg", "--version"});
+                          "--frame", "7", "--steer", "--depth-cue", "--terminal=sixel", "--gif",
+                          "a.gif", "--frames=3", "--svg", "b.svg", "--version"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.classic, (Words{"cube", "my.cfg"}));
   const ViewerOptions& o = p.options;
@@ -98,6 +98,11 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       {{"--size", "640x"}, "--size"},
       {{"--terminal=vt100"}, "--terminal"},
       {{"--steer=yes"}, "--steer"},
+      {{"--gif", "a.gif"}, "--frames"},
+      {{"--frames", "3", "cube"}, "--gif"},
+      {{"--frame", "3", "cube"}, "--frame"},
+      {{"--size", "320x200", "cube"}, "--size"},
+      {{"--size", "320x200", "--frames", "2"}, "--gif"},
   };
   for (const auto& c : cases) {
     const Parsed p = parse(c.args);
@@ -108,7 +113,8 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
 }
 
 TEST(ViewerOptions, LargestValuesAccepted) {
-  const Parsed p = parse({"--seed", "4294967295", "--size", "8192X8192", "--frames", "100000"});
+  const Parsed p = parse(
+      {"--seed", "4294967295", "--size", "8192X8192", "--frames", "100000", "--gif", "a.gif"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.options.seed, 4294967295u);
   EXPECT_EQ(p.options.width, 8192);

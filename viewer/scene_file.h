@@ -8,6 +8,6 @@
 #include "scene/scene_reader.h"
 
 /// Loads the scene file `name` (found case-blind) into `scene`, as
-/// load_scene() of scene/ does. 1 on success, 0 when it was refused (the
-/// scene is then empty).
+/// load_scene() of scene/ does; the name "-" reads the scene from standard
+/// input. 1 on success, 0 when it was refused (the scene is then empty).
 int16_t load_scene(Scene& scene, const char* name);
