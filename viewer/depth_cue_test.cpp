@@ -131,8 +131,8 @@ TEST(DepthCue, SameLinesAsWithoutOnlyTheColoursDiffer) {
   }
 
   // Lines through the eye are left out as without the cue.
-  Scene eye = scene_of({{0, -0.5f, 0}, {20, 0.5f, 0}, {0, 0.5f, 0.5f}},
-                       {{1, 0}, {2, 3}, {3, 3}, {1, 6}});
+  Scene eye =
+      scene_of({{0, -0.5f, 0}, {20, 0.5f, 0}, {0, 0.5f, 0.5f}}, {{1, 0}, {2, 3}, {3, 3}, {1, 6}});
   platform::SvgLines plain, cued;
   draw_scene(eye, screen_view(), perspective, 170.0f, 1, 1, plain);
   draw_scene_depth_cued(eye, screen_view(), perspective, 170.0f, 1, 1, cued);
