@@ -4,8 +4,8 @@
 #      standard streams not terminals) --png, --svg and --gif are written;
 #   2. the PNG of frame 0 is, pixel for pixel, the first frame the window
 #      shows under Xvfb (the window shows the 640x480 screen scaled by 2):
-#      plain, with a settings file (perspective, another size), and with
-#      --depth-cue;
+#      plain, with the scene on standard input ('-'), with a settings file
+#      (perspective, another size), and with --depth-cue;
 #   3. ImageMagick sees as many GIF frames as asked, each with the pause of
 #      the settings as its delay;
 #   4. a signal that ends a long export leaves no temporary file and an old
@@ -47,10 +47,11 @@ start_xvfb 1280x1024
 
 # first_frame NAME ARGS...: the window's first frame as NAME.window.png. The
 # pause is 65535 ms (delay=-1 in ORVELKA.CFG), so the first frame stays.
+# Standard input is $stdin_file, else /dev/null.
 first_frame() {
   local name=$1 wid="" drawn=""
   shift
-  "$SPINVUE" "$@" >"$name.out" 2>"$name.err" &
+  "$SPINVUE" "$@" <"${stdin_file:-/dev/null}" >"$name.out" 2>"$name.err" &
   viewer_pid=$!
   for _ in $(seq 100); do
     wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
@@ -87,6 +88,8 @@ printf 'method=1\r\nsize=150\r\n' >my.cfg
 first_frame plain cube
 "$SPINVUE" --png plain.png cube 2>plain.err || fail "plain: export status $?: $(cat plain.err)"
 same_as_window plain plain.png
+stdin_file=cube.qmz first_frame piped -  # the scene from standard input, in the window
+same_as_window piped plain.png
 first_frame settings icosahedron my
 "$SPINVUE" icosahedron my --png settings.png 2>settings.err || fail "settings: export status $?"
 same_as_window settings settings.png
@@ -94,7 +97,7 @@ first_frame cued --depth-cue icosahedron
 "$SPINVUE" --depth-cue icosahedron --png cued.png 2>cued.err || fail "cued: export status $?"
 same_as_window cued cued.png
 cmp -s cued.png plain.png && fail "--depth-cue changes nothing"
-echo "ok: the PNG of frame 0 is the window's first frame (plain, with settings, depth-cued)"
+echo "ok: the PNG of frame 0 is the window's first frame (plain, from standard input, with settings, depth-cued)"
 
 # ---- 3. GIF frames and delays ----------------------------------------------
 printf 'delay=130\r\n' >ORVELKA.CFG
