@@ -22,9 +22,9 @@ struct Viewer {
   bool depth_cue = false;        ///< --depth-cue: near lines bright, far lines dark
 };
 
-/// Exit statuses of a run. Without the new options no message is written on
-/// any of these paths; an option's error and a failed export write one line
-/// on standard error.
+/// Exit statuses of a run. A classic command line gets no message on any of
+/// these paths; a bad option, and an export that cannot load its scene or
+/// write its file, get one line on standard error.
 enum ViewerExit : int {
   kViewerExitOk = 0,              ///< normal end, or the usage text was shown
   kViewerExitNoScene = 1,         ///< the scene could not be loaded
