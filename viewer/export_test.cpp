@@ -197,11 +197,12 @@ class ExportTest : public weft_test::ScratchDirTest {
   }
 
   // The pictures the window loop shows (one at each pause), `count` frames
-  // of `args` (data file first) on the memory driver, with random seed 7.
-  std::vector<std::vector<uint8_t>> window_frames(std::vector<const char*> args, int count) {
+  // of `args` (data file first) on the memory driver, with --seed `seed`.
+  std::vector<std::vector<uint8_t>> window_frames(std::vector<const char*> args, int count,
+                                                  const char* seed = "7") {
     platform::MemoryDriver driver;
     driver.queue_key(27, count - 1);  // ESC at the poll after frame count - 1
-    args.insert(args.begin(), {"spinvue", "--seed", "7"});
+    args.insert(args.begin(), {"spinvue", "--seed", seed});
     EXPECT_EQ(run_viewer(static_cast<int>(args.size()), args.data(), 1, &driver), 0);
     std::vector<std::vector<uint8_t>> frames;
     for (const platform::Framebuffer& fb : driver.paused_pictures) frames.push_back(pixels_of(fb));
@@ -312,6 +313,14 @@ TEST_F(ExportTest, FramesAreTheOnesTheWindowShows) {
 }
 
 TEST_F(ExportTest, TheSeedDecidesTheTumble) {
+  // In the window: the same seed, the same frames; another seed, others.
+  const auto window_11 = window_frames({"cube"}, 6, "11");
+  ASSERT_EQ(window_11.size(), 6u);
+  EXPECT_EQ(window_frames({"cube"}, 6, "11"), window_11);
+  const auto window_12 = window_frames({"cube"}, 6, "12");
+  EXPECT_EQ(window_12[0], window_11[0]);  // the first frame is unturned
+  EXPECT_NE(window_12[5], window_11[5]);
+
   ASSERT_EQ(run("--seed 11 --gif a.gif --frames 6 cube"), 0) << slurp("stderr.txt");
   ASSERT_EQ(run("--seed 11 --gif b.gif --frames 6 cube"), 0);
   ASSERT_EQ(run("--seed 12 --gif c.gif --frames 6 cube"), 0);
