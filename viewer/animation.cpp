@@ -8,7 +8,9 @@
 
 #include "common/numeric.h"
 #include "common/text.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "viewer/depth_cue.h"
 #include "viewer/export.h"
 #include "viewer/options.h"
@@ -16,12 +18,33 @@
 
 namespace {
 
-constexpr int kKeyEsc = 27;
-constexpr int kKeyExtended = 0;  // first code of a two-code key
-
 constexpr double kFullTurn = 6.283185307179586476925;  // radians
 
 void draw(Viewer& v, int16_t mode) { draw_frame(v, mode, v.screen); }
+
+// The one line on standard error that says why the run ends early.
+void say_why(const std::string& what, const std::string& reason) {
+  const std::string line = "spinvue: " + what + ": " + reason + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
+}
+
+// Loads the data file `name` into viewer.scene. False when the name did not
+// fit its field (`name_fits` false; `given` is the name as given) or the
+// scene was refused; `what` and `why` then say so, for say_why().
+bool load_data_file(Viewer& viewer, bool name_fits, const char* given, const char* name,
+                    std::string& what, std::string& why) {
+  if (!name_fits) {
+    what = given;
+    why = "the name is too long (at most 199 characters with its extension)";
+    return false;
+  }
+  SceneLoad outcome;
+  if (load_scene(viewer.scene, name, &outcome) != 0) return true;
+  what = platform::resolve_case_blind(name);
+  why = describe_refusal(outcome);
+  return false;
+}
 
 // The data file name gets ".QMZ" when it holds no dot. False when the name
 // and the extension do not fit the 200-byte field together.
@@ -116,12 +139,14 @@ bool run_frame(Viewer& viewer, platform::Driver& driver) {
   turn_view(viewer);
 
   if (!driver.key_waiting()) return true;
+  // ESC, Ctrl-Q or an extended key ends the run; any other key freezes the
+  // picture, one step further on, until the next key.
   int key = driver.read_key(viewer.screen);
-  if (key != kKeyExtended && key != kKeyEsc) {
-    draw(viewer, 1);  // frozen, one step further on, until the next key
+  if (!platform::ends_the_run(key)) {
+    draw(viewer, 1);
     key = driver.read_key(viewer.screen);
   }
-  return key != kKeyEsc && key != kKeyExtended;
+  return !platform::ends_the_run(key);
 }
 
 void run_frame_loop(Viewer& viewer, platform::Driver& driver) {
@@ -167,8 +192,9 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
 
   if (options.exporting()) {
     // No screen: the picture goes to files only.
-    if (!name_fits || load_scene(viewer.scene, name) == 0) {
-      std::fprintf(stderr, "spinvue: %s: cannot be loaded as a scene\n", name_fits ? name : given);
+    std::string what, why;
+    if (!load_data_file(viewer, name_fits, given, name, what, why)) {
+      say_why(what, why);
       return kViewerExitNoScene;
     }
     if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
@@ -178,13 +204,20 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   }
 
   const platform::GraphicsStart graphics = platform::start_graphics(driver);
-  if (!graphics) return kViewerExitNoGraphics;
+  if (!graphics) {
+    std::string reason = graphics.reason;
+    if (reason.compare(0, 6, "none: ") == 0) reason.erase(0, 6);
+    say_why("cannot show the picture", reason);
+    return kViewerExitNoGraphics;
+  }
   centre_on_screen(viewer.view, viewer.screen);
 
   // A name too long for its field ends the run as a file that cannot be
-  // loaded does.
-  if (!name_fits || load_scene(viewer.scene, name) == 0) {
+  // loaded does. The reason is told once the screen is given back.
+  std::string what, why;
+  if (!load_data_file(viewer, name_fits, given, name, what, why)) {
     graphics.driver->stop();
+    say_why(what, why);
     return kViewerExitNoScene;
   }
   if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
