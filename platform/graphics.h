@@ -13,6 +13,7 @@
 #include <memory>
 #include <vector>
 
+#include "platform/line_sink.h"
 #include "platform/terminal_probe.h"
 
 namespace platform {
@@ -21,8 +22,9 @@ constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 
 /// width x height pixels, each a colour index 0..15, row by row from the top
-/// left, and the colour that line() without a colour draws in.
-class Framebuffer {
+/// left, and the colour that line() without a colour draws in. As a LineSink
+/// it lights the pixels of every line drawn into it.
+class Framebuffer : public LineSink {
  public:
   /// A cleared picture of `width` x `height` pixels (a size below 1 counts
   /// as 1), with the drawing colour 15 (white), as the classic library starts.
@@ -58,7 +60,7 @@ class Framebuffer {
   /// Draws a straight line in `color` (0..15), clipped to the screen, for any
   /// end points (far outside included). The same two end points give the same
   /// pixels in either order.
-  void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color);
+  void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) override;
 
   /// The drawing colour for line() below. Only the low four bits are used.
   void setcolor(int color) { color_ = static_cast<uint8_t>(color & 15); }
