@@ -25,6 +25,11 @@ const char kEnter[] = "\x1b[?1049h\x1b[?25l";
 // Back: colours reset, cursor shown, the main screen as it was.
 const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
+// Mouse reports: buttons, motion while a button is held, SGR coordinates;
+// and off again, in the reverse order.
+const char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
 // What the signal handlers need, kept where they can reach it. Only one
 // terminal session exists at a time.
 struct termios g_saved;               // the settings found at start
@@ -33,6 +38,7 @@ volatile sig_atomic_t g_session = 0;  // between begin() and end()
 volatile sig_atomic_t g_raw_on = 0;   // raw mode and alternate screen on
 volatile sig_atomic_t g_resized = 0;  // SIGWINCH seen
 volatile sig_atomic_t g_repaint = 0;  // screen content unknown
+volatile sig_atomic_t g_mouse = 0;    // mouse reports asked for
 
 const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
                              SIGBUS, SIGFPE,  SIGILL, SIGABRT};
@@ -61,6 +67,7 @@ void write_all_raw(const char* data, size_t n) {
 void leave_raw() {
   if (!g_raw_on) return;
   g_raw_on = 0;
+  if (g_mouse) write_all_raw(kMouseOff, sizeof kMouseOff - 1);
   write_all_raw(kLeave, sizeof kLeave - 1);
   tcsetattr(kIn, TCSADRAIN, &g_saved);
 }
@@ -69,6 +76,7 @@ void enter_raw() {
   if (g_raw_on) return;
   tcsetattr(kIn, TCSADRAIN, &g_raw);
   write_all_raw(kEnter, sizeof kEnter - 1);
+  if (g_mouse) write_all_raw(kMouseOn, sizeof kMouseOn - 1);
   g_raw_on = 1;
   g_repaint = 1;
 }
@@ -174,6 +182,7 @@ bool Guard::begin() {
 void Guard::end() {
   leave_raw();
   g_session = 0;
+  g_mouse = 0;
   for (size_t i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
   sigaction(SIGWINCH, &g_old_winch, nullptr);
   sigaction(SIGTSTP, &g_old_tstp, nullptr);
@@ -206,6 +215,17 @@ void Guard::size(int& cols, int& rows) {
 }
 
 void Guard::write(const char* data, size_t n) { write_all_raw(data, n); }
+
+void Guard::report_mouse(bool on) {
+  if (!g_session || (g_mouse != 0) == on) return;
+  g_mouse = on ? 1 : 0;
+  if (!g_raw_on) return;  // enter_raw() turns them on with the rest
+  if (on) {
+    write_all_raw(kMouseOn, sizeof kMouseOn - 1);
+  } else {
+    write_all_raw(kMouseOff, sizeof kMouseOff - 1);
+  }
+}
 
 }  // namespace terminal
 }  // namespace platform

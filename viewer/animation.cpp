@@ -11,6 +11,7 @@
 #include "platform/graphics.h"
 #include "viewer/options.h"
 #include "viewer/startup_settings.h"
+#include "viewer/steer.h"
 
 namespace {
 
@@ -153,7 +154,11 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   }
   if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
 
-  run_frame_loop(viewer, *graphics.driver);
+  if (options.steer) {
+    run_steering(viewer, *graphics.driver);
+  } else {
+    run_frame_loop(viewer, *graphics.driver);
+  }
 
   viewer.scene.release();  // points first, then path
   graphics.driver->stop();
