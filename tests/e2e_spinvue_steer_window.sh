@@ -10,6 +10,10 @@
 #      for the new size, scaled by 800/1280, centred as before.
 #   4. q ends the run with status 0; ESC does too.
 #
+# Keys go to the focused window through XTEST (xdotool key without
+# --window): a key that ends the run closes the window before its release
+# is sent, which xdotool would report as an error for a named window.
+#
 # Environment (from CTest): SPINVUE, SOURCE_DIR, WORK_DIR (the current
 # directory, empty).
 set -u
@@ -70,7 +74,7 @@ steady() {
   fail "$name: the picture does not settle"
 }
 
-key() { timeout 10 xdotool key --window "$wid" "$@" || fail "cannot send $*"; }
+key() { timeout 10 xdotool key "$@" || fail "cannot send $*"; }
 
 # same_as NAME REFERENCE: the steady picture NAME equals REFERENCE's.
 same_as() {
