@@ -144,8 +144,7 @@ float Steering::size() const {
 
 void Steering::draw() {
   viewer_.screen.clear();
-  draw_scene(viewer_.scene, viewer_.view, viewer_.perspective, size(), method_, 1,
-             viewer_.screen);
+  draw_scene(viewer_.scene, viewer_.view, viewer_.perspective, size(), method_, 1, viewer_.screen);
 }
 
 bool Steering::apply(const InputEvent& e) {

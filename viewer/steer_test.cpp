@@ -75,7 +75,7 @@ TEST_F(SteerTest, ArrowsAndDragTurnAboutTheScreenAxes) {
   struct Case {
     const char* what;
     std::vector<InputEvent> events;
-    double dx, dy;  // where the near point moves, pixels
+    double dx, dy;   // where the near point moves, pixels
     float still[3];  // a point that stays where it was
   } cases[] = {
       {"right", {arrow(kRight)}, key, 0.0, {0, 0, 1}},
@@ -238,10 +238,10 @@ TEST_F(SteerTest, ZoomStepsAndLimits) {
 // still work while frozen.
 TEST_F(SteerTest, SpaceFreezesAndResumesTheSpin) {
   MemoryDriver d;
-  d.queue_event(key(' '), 2);  // two spins, then frozen
+  d.queue_event(key(' '), 2);   // two spins, then frozen
   d.queue_event(arrow(kLeft));  // turns while frozen: the spin now goes left
   d.queue_event(key(' '));
-  d.queue_event(key('x'), 3);  // after one more spin; an ordinary key does nothing
+  d.queue_event(key('x'), 3);     // after one more spin; an ordinary key does nothing
   viewer_.settings.delay = -536;  // 65000 ms
   run_steering(viewer_, d);
   EXPECT_EQ(d.event_wait_times,
@@ -280,9 +280,17 @@ TEST_F(SteerTest, KeysThatEnd) {
     InputEvent event;
     bool ends;
   } cases[] = {
-      {key('q'), true},  {key('Q'), true},   {key(27), true},         {key(17), true},
-      {arrow(16), true}, {key('a'), false},  {key(13), false},        {arrow(59), false},
-      {key('1'), false}, {arrow(73), false}, {InputEvent::resize(5, 5), false},
+      {key('q'), true},
+      {key('Q'), true},
+      {key(27), true},
+      {key(17), true},
+      {arrow(16), true},
+      {key('a'), false},
+      {key(13), false},
+      {arrow(59), false},
+      {key('1'), false},
+      {arrow(73), false},
+      {InputEvent::resize(5, 5), false},
   };
   for (const Case& c : cases) {
     Viewer v;
