@@ -344,3 +344,39 @@ TEST_F(SteerTest, ResizeScalesAndCentres) {
 }
 
 }  // namespace
+
+namespace {
+
+// The whole run from the command line: --steer, and only --steer, runs the
+// steering loop (no pause of the frame loop, the driver asked for steering),
+// with the settings files read as ever; the first picture is the classic
+// first frame; the run ends with status 0 and the driver stopped.
+class SteerRunTest : public TempDirTest {};
+
+TEST_F(SteerRunTest, OnlySteerRunsTheSteeringLoop) {
+  write_file("cube.qmz", kCubeFile);
+  write_file("ORVELKA.CFG", "delay=120\r\n");
+  const char* classic[] = {"spinvue", "cube"};
+  MemoryDriver plain;
+  plain.queue_key(27);
+  ASSERT_EQ(run_viewer(2, classic, 4711, &plain), 0);
+  EXPECT_FALSE(plain.steering);
+  EXPECT_TRUE(plain.event_wait_times.empty());
+  ASSERT_EQ(plain.pauses, std::vector<uint16_t>{120});
+
+  for (const std::vector<const char*>& args :
+       {std::vector<const char*>{"spinvue", "--steer", "cube"},
+        std::vector<const char*>{"spinvue", "cube", "--steer"}}) {
+    MemoryDriver steered;
+    steered.queue_event(key('+'), 1);
+    ASSERT_EQ(run_viewer(static_cast<int>(args.size()), args.data(), 4711, &steered), 0);
+    EXPECT_TRUE(steered.steering);
+    EXPECT_TRUE(steered.pauses.empty());
+    EXPECT_EQ(steered.event_wait_times, (std::vector<int>{120, 120, 120}));
+    ASSERT_EQ(steered.event_pictures.size(), 3u);
+    EXPECT_TRUE(same(steered.event_pictures[0], plain.paused_pictures[0]));
+    EXPECT_EQ(steered.stop_calls, 1);
+  }
+}
+
+}  // namespace
