@@ -236,10 +236,10 @@ size_t KeyDecoder::decode_one(size_t start, bool final) {
 
 void KeyDecoder::control_sequence(char introducer, int first_param, const std::string& params,
                                   char final_byte) {
-  if (introducer == '[' && !params.empty() && params[0] == '<') {
-    // A mouse report: "<" b ";" x ";" y, then M or m. Anything else after
-    // "<" is no key either, and is dropped.
-    if (final_byte != 'M' && final_byte != 'm') return;
+  if (introducer == '[' && !params.empty() && params[0] == '<' &&
+      (final_byte == 'M' || final_byte == 'm')) {
+    // A mouse report: "<" b ";" x ";" y, then M or m; malformed, it is
+    // dropped (as it was before mouse reports were read).
     int numbers[3] = {0, 0, 0};
     size_t count = 0;
     bool digit_seen = false;

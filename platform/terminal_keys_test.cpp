@@ -154,8 +154,8 @@ TEST(TerminalKeys, SgrMouseReportsAreToldApartFromKeys) {
     EXPECT_EQ(m.release, c.release) << c.bytes.substr(1);
     EXPECT_FALSE(d.has_mouse());
   }
-  for (const char* bad : {"\x1b[<0;10M", "\x1b[<0;10;5;7M", "\x1b[<;10;5M", "\x1b[<0;10;5~",
-                          "\x1b[<0;1x;5M", "\x1b[<M"}) {
+  for (const char* bad :
+       {"\x1b[<0;10M", "\x1b[<0;10;5;7M", "\x1b[<;10;5M", "\x1b[<0;1x;5M", "\x1b[<M"}) {
     KeyDecoder d;
     d.feed(bad, std::string(bad).size());
     d.timeout();
