@@ -76,6 +76,10 @@ mouse() {
   tm send-keys -t view -H $(printf '\033[<%d;%d;%d%s' "$@" | od -An -tx1) || fail "cannot type a mouse report"
 }
 
+# A session that stays for the whole test keeps the tmux server up between
+# the runs' sessions: a server ending after its last session refuses a new one.
+tm new-session -d -s keep "sleep 600" || fail "tmux did not start"
+
 # ---- 1. Mouse reports on, the spin, space -------------------------------------
 
 tm new-session -d -s view -x 100 -y 30 "bash run_viewer.sh cube" || fail "tmux did not start"
@@ -123,6 +127,7 @@ echo "ok: arrows, p, a mouse drag and the wheel change the picture; r brings the
 
 tm send-keys -t view q
 wait_for status || fail "q did not end the run"
+wait_for stty.after || fail "the pane did not finish"
 [ "$(cat status)" = 0 ] || fail "status $(cat status) after q"
 cmp -s stty.before stty.after || fail "stty settings changed: $(cat stty.before) -> $(cat stty.after)"
 [ "$(flag alternate_on)" = 0 ] || fail "still on the alternate screen"
