@@ -74,6 +74,7 @@ class TerminalDriver : public Driver {
     const std::string leave = painter_->leave_bytes();
     Guard::set_leave_extra(leave.data(), leave.size());
     last_ = nullptr;
+    steering_ = false;
     active_ = true;
     return true;
   }
@@ -106,7 +107,62 @@ class TerminalDriver : public Driver {
     collect(now_ms() + ms, true, true);
   }
 
+  void enable_steering() override {
+    steering_ = true;
+    Guard::report_mouse(true);
+  }
+
+  bool wait_event(InputEvent& event, int timeout_ms, const Framebuffer& screen) override {
+    last_ = &screen;
+    show(screen);
+    const int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+    for (;;) {
+      if (take_event(event, screen)) return true;
+      if (eof_) {
+        event = InputEvent::key_press(27);  // the terminal is gone: end as ESC does
+        return true;
+      }
+      if (deadline >= 0 && now_ms() >= deadline) return false;
+      collect(deadline, true, false);
+    }
+  }
+
  private:
+  // The next key or mouse report, in the order they came. A mouse report
+  // is put in framebuffer pixels: the middle of its cell.
+  bool take_event(InputEvent& event, const Framebuffer& screen) {
+    while (keys_.mouse_first()) {
+      const terminal::MouseReport m = keys_.next_mouse();
+      if (m.button & 64) {  // the wheel: 64 up, 65 down
+        if ((m.button & 3) > 1) continue;
+        event = InputEvent::wheel_turn((m.button & 3) == 0 ? 1 : -1);
+        return true;
+      }
+      if ((m.button & 3) != 0) continue;  // the left button only
+      int cols = 0, rows = 0;
+      Guard::size(cols, rows);
+      if (cols <= 0 || rows <= 0) {
+        cols = 80;
+        rows = 24;
+      }
+      const auto middle = [](int cell, int cells, int pixels) {
+        const int64_t c = std::clamp<int64_t>(cell, 1, cells);
+        return static_cast<int>(((c - 1) * 2 + 1) * pixels / (2 * static_cast<int64_t>(cells)));
+      };
+      const int x = middle(m.col, cols, screen.width());
+      const int y = middle(m.row, rows, screen.height());
+      const InputEvent::Kind kind = m.release         ? InputEvent::Kind::kRelease
+                                    : (m.button & 32) ? InputEvent::Kind::kMove
+                                                      : InputEvent::Kind::kPress;
+      event = InputEvent::pointer(kind, x, y);
+      return true;
+    }
+    if (!keys_.has_key()) return false;
+    const int code = keys_.next();
+    event = InputEvent::key_press(code, code == 0 && keys_.has_key() ? keys_.next() : 0);
+    return true;
+  }
+
   // Sends what changed in `screen` since the last picture, in one write;
   // all of it after a resize or when the screen content is unknown.
   void show(const Framebuffer& screen) {
@@ -133,6 +189,7 @@ class TerminalDriver : public Driver {
       if (may_show && last_ != nullptr && Guard::needs_repaint()) show(*last_);
       if (eof_) return;
       if (keys_.has_key() && (!quit_only || ends_the_run(keys_.peek()))) return;
+      if (steering_ && !quit_only && keys_.has_mouse()) return;
       int64_t now = now_ms();
       int64_t until = deadline;
       if (keys_.pending()) {
@@ -218,6 +275,7 @@ class TerminalDriver : public Driver {
   terminal::KeyDecoder keys_;
   int64_t last_byte_ms_ = 0;
   bool eof_ = false;
+  bool steering_ = false;  // enable_steering() called: mouse reports wanted
 };
 
 }  // namespace

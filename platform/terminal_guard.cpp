@@ -31,6 +31,11 @@ const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 char g_leave_extra[Guard::kMaxLeaveExtra];
 volatile sig_atomic_t g_leave_extra_length = 0;
 
+// Mouse reports: buttons, motion while a button is held, SGR coordinates;
+// and off again, in the reverse order.
+const char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
 // What the signal handlers need, kept where they can reach it. Only one
 // terminal session exists at a time.
 struct termios g_saved;               // the settings found at start
@@ -39,6 +44,7 @@ volatile sig_atomic_t g_session = 0;  // between begin() and end()
 volatile sig_atomic_t g_raw_on = 0;   // raw mode and alternate screen on
 volatile sig_atomic_t g_resized = 0;  // SIGWINCH seen
 volatile sig_atomic_t g_repaint = 0;  // screen content unknown
+volatile sig_atomic_t g_mouse = 0;    // mouse reports asked for
 
 // The action run by the shared handler of the signals that end the program
 // (platform/signals.h), between begin() and end().
@@ -66,6 +72,7 @@ void write_all_raw(const char* data, size_t n) {
 void leave_raw() {
   if (!g_raw_on) return;
   g_raw_on = 0;
+  if (g_mouse) write_all_raw(kMouseOff, sizeof kMouseOff - 1);
   write_all_raw(g_leave_extra, static_cast<size_t>(g_leave_extra_length));
   write_all_raw(kLeave, sizeof kLeave - 1);
   tcsetattr(kIn, TCSADRAIN, &g_saved);
@@ -75,6 +82,7 @@ void enter_raw() {
   if (g_raw_on) return;
   tcsetattr(kIn, TCSADRAIN, &g_raw);
   write_all_raw(kEnter, sizeof kEnter - 1);
+  if (g_mouse) write_all_raw(kMouseOn, sizeof kMouseOn - 1);
   g_raw_on = 1;
   g_repaint = 1;
 }
@@ -174,6 +182,7 @@ void Guard::end() {
   leave_raw();
   g_session = 0;
   g_leave_extra_length = 0;
+  g_mouse = 0;
   cancel_fatal_signal_action(g_fatal_action);
   g_fatal_action = -1;
   sigaction(SIGWINCH, &g_old_winch, nullptr);
@@ -226,6 +235,17 @@ bool Guard::set_leave_extra(const char* data, size_t n) {
 }
 
 void Guard::write(const char* data, size_t n) { write_all_raw(data, n); }
+
+void Guard::report_mouse(bool on) {
+  if (!g_session || (g_mouse != 0) == on) return;
+  g_mouse = on ? 1 : 0;
+  if (!g_raw_on) return;  // enter_raw() turns them on with the rest
+  if (on) {
+    write_all_raw(kMouseOn, sizeof kMouseOn - 1);
+  } else {
+    write_all_raw(kMouseOff, sizeof kMouseOff - 1);
+  }
+}
 
 }  // namespace terminal
 }  // namespace platform

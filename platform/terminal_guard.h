@@ -47,6 +47,12 @@ class Guard {
   static bool set_leave_extra(const char* data, size_t n);
   static constexpr size_t kMaxLeaveExtra = 256;
 
+
+  /// Turns the terminal's mouse reports (button presses, drags and the
+  /// wheel, in the SGR form) on or off for the session. They are turned off
+  /// wherever the terminal is given back: end(), exit, a fatal signal and
+  /// Ctrl-Z (and on again at SIGCONT). No effect outside a session.
+  static void report_mouse(bool on);
   /// Writes all of `data` to standard output, waiting while it is full;
   /// gives up silently when the terminal is gone.
   static void write(const char* data, size_t n);

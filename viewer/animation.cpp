@@ -15,6 +15,7 @@
 #include "viewer/export.h"
 #include "viewer/options.h"
 #include "viewer/startup_settings.h"
+#include "viewer/steer.h"
 
 namespace {
 
@@ -224,7 +225,11 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   }
   if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
 
-  run_frame_loop(viewer, *graphics.driver);
+  if (options.steer) {
+    run_steering(viewer, *graphics.driver);
+  } else {
+    run_frame_loop(viewer, *graphics.driver);
+  }
 
   viewer.scene.release();  // points first, then path
   graphics.driver->stop();
