@@ -17,8 +17,14 @@ constexpr int kKeyExtended = 0;  // first code of a two-code key
 
 constexpr double kFullTurn = 6.283185307179586476925;  // radians
 
+// Mode 1 draws, projecting the points for the current view; mode 0 erases
+// what the last drawing drew, from the same places (the view only changes
+// after an erase).
 void draw(Viewer& v, int16_t mode) {
-  draw_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode, v.screen);
+  if (mode != 0) {
+    project_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, v.projected);
+  }
+  draw_projected(v.scene, v.projected, mode, v.screen);
 }
 
 bool is_help_option(const char* arg) {

@@ -19,6 +19,9 @@ struct Viewer {
   PerspectiveView perspective;
   platform::Framebuffer screen;  ///< the picture the frame loop draws into
   RandomSequence random;         ///< the random turns, one value per angle a frame
+  /// The points' screen places of the last drawing; its erase draws from
+  /// them again, the view being unchanged in between.
+  ProjectedScene projected;
 };
 
 /// Exit statuses of a run. No message is written on any of these paths.

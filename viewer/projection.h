@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "viewer/scene_file.h"
@@ -50,6 +51,33 @@ void project_parallel(const ViewState& view, float size, float x, float y, float
 /// point lies at or behind the eye, or its image is not a finite number.
 bool project_perspective(const ViewState& view, const PerspectiveView& perspective, float size,
                          float x, float y, float z, int16_t& screen_x, int16_t& screen_y);
+
+/// A point's place on the screen. `visible` is 0 when the perspective
+/// projection leaves it out (at or behind the eye, or no finite image); x
+/// and y are then 0.
+struct ScreenPoint {
+  int16_t x = 0, y = 0;
+  uint8_t visible = 0;
+};
+
+/// The screen places of a scene's points for one view, by point number
+/// (entry 0 unused): what draw_scene() works out before it draws. The erase
+/// that follows a drawing in the same view can draw from it again.
+struct ProjectedScene {
+  std::vector<ScreenPoint> points;
+};
+
+/// Projects the points of `scene` (each once; with more points than path
+/// steps only those the path names) as draw_scene() does: `method` 0 in
+/// parallel, otherwise in perspective. Every place is the one
+/// project_parallel() or project_perspective() gives, with `size` kept finite.
+void project_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
+                   float size, int16_t method, ProjectedScene& out);
+
+/// Draws the path of `scene` from the places in `projected` (made by
+/// project_scene() for this scene) as draw_scene() does, mode 0 in colour 0.
+void draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
+                    platform::Framebuffer& screen);
 
 /// Walks the path and draws it into `screen` through setcolor()/line(): mode
 /// not 0 in the steps' colours, mode 0 in colour 0 (which erases what the same
