@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <string>
 #include <vector>
@@ -17,6 +18,8 @@
 #include "platform/graphics.h"
 #include "platform/terminal_grid.h"
 #include "platform/terminal_paint.h"
+#include "viewer/animation.h"
+#include "viewer/projection.h"
 
 namespace {
 
@@ -145,6 +148,127 @@ void BM_FrameToFrame(benchmark::State& state) {
 // clang-format on
 BENCHMARK(BM_FullRepaint) TERMINAL_ARGS;
 BENCHMARK(BM_FrameToFrame) TERMINAL_ARGS;
+
+// ---- The largest scene at 200 x 60 cells --------------------------------------
+//
+// The viewer's largest scene (65535 points and path steps: a torus of 255
+// rows of 257 points, drawn row by row), parallel projection at the default
+// size. BM_DrawLargestScene draws one frame of it (project and draw, plus
+// clearing the picture for the next); BM_BrailleOfLargestScene turns such a
+// frame into 200 x 60 braille cells, the measure being its time over the
+// drawing's. BM_RepaintLargestScene is the cell painter on successive frames
+// of a tumble: bytes written per frame against a full repaint.
+
+constexpr int kTorusRows = 255, kTorusColumns = 257;
+
+// The viewer, its scene built in memory, turned by random steps of 0..lim
+// degrees a frame (the viewer's default is 10; 1 is a slow tumble).
+void set_up_largest(Viewer& viewer, int16_t lim) {
+  Scene& scene = viewer.scene;
+  const int n = kTorusRows * kTorusColumns;
+  scene.point_count = static_cast<uint16_t>(n);
+  scene.points = std::make_unique<ScenePoint[]>(static_cast<size_t>(n) + 1);
+  scene.path_count = static_cast<uint16_t>(n);
+  scene.path = std::make_unique<PathStep[]>(static_cast<size_t>(n) + 1);
+  const double pi = 3.14159265358979323846;
+  for (int r = 0; r < kTorusRows; ++r) {
+    for (int c = 0; c < kTorusColumns; ++c) {
+      const int i = r * kTorusColumns + c;
+      const double u = 2 * pi * r / kTorusRows, v = 2 * pi * c / kTorusColumns;
+      // Scaled into -1..1, as the loader leaves a scene.
+      scene.points[i + 1] = {static_cast<float>((3 + std::cos(v)) * std::cos(u) / 4),
+                             static_cast<float>((3 + std::cos(v)) * std::sin(u) / 4),
+                             static_cast<float>(std::sin(v) / 4)};
+      scene.path[i + 1] = {static_cast<uint16_t>(i + 1),
+                           static_cast<int16_t>(c == 0 ? 0 : r % 15 + 1)};
+    }
+  }
+  viewer.settings.lim1 = viewer.settings.lim2 = viewer.settings.lim3 = lim;
+  centre_on_screen(viewer.view, viewer.screen);
+  viewer.random.seed(1);
+  turn_view(viewer);
+}
+
+// Sixteen successive frames of the largest scene.
+std::vector<Framebuffer> largest_frames(int16_t lim, int count = 16) {
+  Viewer viewer;
+  set_up_largest(viewer, lim);
+  std::vector<Framebuffer> out(static_cast<size_t>(count));
+  for (Framebuffer& fb : out) {
+    draw_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size, 0, 1, fb);
+    turn_view(viewer);
+  }
+  return out;
+}
+
+void BM_DrawLargestScene(benchmark::State& state) {
+  Viewer viewer;
+  set_up_largest(viewer, 10);
+  for (auto _ : state) {
+    project_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size, 0,
+                  viewer.projected);
+    draw_projected(viewer.scene, viewer.projected, 1, viewer.screen);
+    benchmark::DoNotOptimize(viewer.screen.data());
+    viewer.screen.clear();
+    turn_view(viewer);
+  }
+}
+BENCHMARK(BM_DrawLargestScene)->Unit(benchmark::kMicrosecond);
+
+void BM_BrailleOfLargestScene(benchmark::State& state) {
+  const std::vector<Framebuffer> fbs = largest_frames(10);
+  size_t i = 0;
+  for (auto _ : state) {
+    const term::CellGrid g = term::encode(fbs[i], 200, 60, term::Glyphs::kBraille);
+    benchmark::DoNotOptimize(g.cells.data());
+    i = (i + 1) % fbs.size();
+  }
+}
+BENCHMARK(BM_BrailleOfLargestScene)->Unit(benchmark::kMicrosecond);
+
+// Args: lim (random degrees a frame). Counters: bytes_per_frame (what the
+// painter writes for a frame after the first), full_repaint_bytes (what a
+// full repaint of the same frames writes), changed_to_full (their ratio),
+// changed_cells_to_lit (cells that changed over cells with dots).
+void BM_RepaintLargestScene(benchmark::State& state) {
+  const std::vector<Framebuffer> fbs = largest_frames(static_cast<int16_t>(state.range(0)), 17);
+  const term::Layout l = term::fit_layout(200, 60);
+  double full = 0;
+  for (size_t k = 1; k < fbs.size(); ++k) {
+    full +=
+        static_cast<double>(term::full_paint_bytes(term::encode(fbs[k], l.cols, l.rows), l).size());
+  }
+  full /= static_cast<double>(fbs.size() - 1);
+  // Cells that differ from the frame before, against the cells a full
+  // repaint writes (those with dots): how much of the picture really changes.
+  double changed = 0, lit = 0;
+  for (size_t k = 1; k < fbs.size(); ++k) {
+    const term::CellGrid before = term::encode(fbs[k - 1], l.cols, l.rows);
+    const term::CellGrid after = term::encode(fbs[k], l.cols, l.rows);
+    for (size_t c = 0; c < after.cells.size(); ++c) {
+      changed += after.cells[c] != before.cells[c];
+      lit += after.cells[c].dots != 0;
+    }
+  }
+  size_t bytes = 0, count = 0;
+  for (auto _ : state) {
+    const std::unique_ptr<term::Painter> painter =
+        term::make_cell_painter(term::Glyphs::kBraille, 200, 60);
+    painter->paint(fbs[0]);
+    for (size_t k = 1; k < fbs.size(); ++k) {
+      const std::string out = painter->paint(fbs[k]);
+      benchmark::DoNotOptimize(out.data());
+      bytes += out.size();
+      ++count;
+    }
+  }
+  const double per_frame = static_cast<double>(bytes) / static_cast<double>(count);
+  state.counters["bytes_per_frame"] = per_frame;
+  state.counters["full_repaint_bytes"] = full;
+  state.counters["changed_to_full"] = per_frame / full;
+  state.counters["changed_cells_to_lit"] = changed / lit;
+}
+BENCHMARK(BM_RepaintLargestScene)->Arg(1)->Arg(10)->ArgName("lim")->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

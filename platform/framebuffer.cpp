@@ -67,7 +67,7 @@ Offset offset_at(uint64_t i, uint64_t am, uint64_t d) {
 
 }  // namespace
 
-void Framebuffer::line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) {
+void Framebuffer::line_clipped(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) {
   const int64_t dx = static_cast<int64_t>(x2) - x1;
   const int64_t dy = static_cast<int64_t>(y2) - y1;
   const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);

@@ -47,7 +47,6 @@ class Guard {
   static bool set_leave_extra(const char* data, size_t n);
   static constexpr size_t kMaxLeaveExtra = 256;
 
-
   /// Turns the terminal's mouse reports (button presses, drags and the
   /// wheel, in the SGR form) on or off for the session. They are turned off
   /// wherever the terminal is given back: end(), exit, a fatal signal and

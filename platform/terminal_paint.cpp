@@ -56,42 +56,49 @@ CellGrid encode(const Framebuffer& fb, int cols, int rows, Glyphs glyphs) {
     }
   }
 
-  // Lit pixels per colour group and colour index.
-  std::vector<uint32_t> counts(static_cast<size_t>(cols) * rows * groups * 16, 0);
+  // Lit pixels per colour group and colour index, for one row of cells at a
+  // time: small enough to stay in the cache, and only the counters of lit
+  // cells are cleared again after a row.
+  std::vector<uint32_t> counts(static_cast<size_t>(cols) * groups * 16, 0);
   const uint8_t* pixels = fb.data();
-  for (int dy = 0; dy < dot_h; ++dy) {
-    const int y0 = dy * kScreenHeight / dot_h, y1 = (dy + 1) * kScreenHeight / dot_h;
-    const int cell_row = dy / down, sub_y = dy % down;
-    const int group = braille ? 0 : sub_y;
+  for (int cell_row = 0; cell_row < rows; ++cell_row) {
     Cell* row_cells = &grid.cells[static_cast<size_t>(cell_row) * cols];
-    uint32_t* row_counts = &counts[static_cast<size_t>(cell_row) * cols * groups * 16];
-    for (int y = y0; y < y1; ++y) {
-      const uint8_t* line = pixels + static_cast<size_t>(y) * kScreenWidth;
-      for (int x = 0; x < kScreenWidth; x += 8) {
-        // A wire-frame leaves most of the screen black: skip eight pixels
-        // at a time while they are all 0.
-        uint64_t eight;
-        std::memcpy(&eight, line + x, sizeof eight);
-        if (eight == 0) continue;
-        for (int i = x; i < x + 8; ++i) {
-          const uint8_t p = line[i] & 15;
-          if (p == 0) continue;
-          const int c = cell_of_x[i];
-          row_cells[c].dots |= bit[sub_of_x[i]][sub_y];
-          ++row_counts[(c * groups + group) * 16 + p];
+    bool any = false;
+    for (int sub_y = 0; sub_y < down; ++sub_y) {
+      const int dy = cell_row * down + sub_y;
+      const int y0 = dy * kScreenHeight / dot_h, y1 = (dy + 1) * kScreenHeight / dot_h;
+      const int group = braille ? 0 : sub_y;
+      for (int y = y0; y < y1; ++y) {
+        const uint8_t* line = pixels + static_cast<size_t>(y) * kScreenWidth;
+        for (int x = 0; x < kScreenWidth; x += 8) {
+          // A wire-frame leaves most of the screen black: skip eight pixels
+          // at a time while they are all 0.
+          uint64_t eight;
+          std::memcpy(&eight, line + x, sizeof eight);
+          if (eight == 0) continue;
+          for (int i = x; i < x + 8; ++i) {
+            const uint8_t p = line[i] & 15;
+            if (p == 0) continue;
+            const int c = cell_of_x[i];
+            row_cells[c].dots |= bit[sub_of_x[i]][sub_y];
+            ++counts[static_cast<size_t>((c * groups + group) * 16 + p)];
+            any = true;
+          }
         }
       }
     }
-  }
-
-  for (size_t i = 0; i < grid.cells.size(); ++i) {
-    Cell& cell = grid.cells[i];
-    const uint32_t* n = &counts[i * groups * 16];
-    if (braille) {
-      if (cell.dots != 0) cell.color = main_color(n);
-    } else {
-      if (cell.dots & 1) cell.color = main_color(n);
-      if (cell.dots & 2) cell.lower_color = main_color(n + 16);
+    if (!any) continue;
+    for (int c = 0; c < cols; ++c) {
+      Cell& cell = row_cells[c];
+      if (cell.dots == 0) continue;
+      uint32_t* n = &counts[static_cast<size_t>(c) * groups * 16];
+      if (braille) {
+        cell.color = main_color(n);
+      } else {
+        if (cell.dots & 1) cell.color = main_color(n);
+        if (cell.dots & 2) cell.lower_color = main_color(n + 16);
+      }
+      std::fill(n, n + groups * 16, 0u);
     }
   }
   return grid;

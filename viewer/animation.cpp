@@ -21,7 +21,19 @@ namespace {
 
 constexpr double kFullTurn = 6.283185307179586476925;  // radians
 
-void draw(Viewer& v, int16_t mode) { draw_frame(v, mode, v.screen); }
+// Mode 1 draws, projecting the points for the current view; mode 0 erases
+// what the last drawing drew, from the same places (the view only changes
+// after an erase). The depth cue works out each line's depth as it draws.
+void draw(Viewer& v, int16_t mode) {
+  if (v.depth_cue) {
+    draw_frame(v, mode, v.screen);
+    return;
+  }
+  if (mode != 0) {
+    project_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, v.projected);
+  }
+  draw_projected(v.scene, v.projected, mode, v.screen);
+}
 
 // The one line on standard error that says why the run ends early.
 void say_why(const std::string& what, const std::string& reason) {

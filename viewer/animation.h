@@ -20,6 +20,9 @@ struct Viewer {
   platform::Framebuffer screen;  ///< the picture the frame loop draws into
   RandomSequence random;         ///< the random turns, one value per angle a frame
   bool depth_cue = false;        ///< --depth-cue: near lines bright, far lines dark
+  /// The points' screen places of the last drawing; its erase draws from
+  /// them again, the view being unchanged in between.
+  ProjectedScene projected;
 };
 
 /// Exit statuses of a run. A classic command line gets no message on any of

@@ -2,6 +2,7 @@
 
 #include <cfloat>
 #include <cmath>
+#include <type_traits>
 
 #include "common/numeric.h"
 #include "platform/graphics.h"
@@ -16,16 +17,26 @@ struct TurnedPoint {
   float h, a, b;
 };
 
-inline TurnedPoint turn_point(const ViewState& v, float x, float y, float z) {
+// to_float32() with the usual case, a finite value in the float range, first:
+// one well-predicted test a value.
+__attribute__((always_inline)) inline float rounded(double d) {
+  if (__builtin_expect(std::fabs(d) <= static_cast<double>(FLT_MAX), 1)) {
+    return static_cast<float>(d);
+  }
+  return to_float32(d);
+}
+
+__attribute__((always_inline)) inline TurnedPoint turn_point(const ViewState& v, float x, float y,
+                                                             float z) {
   const double dx = x, dy = y, dz = z;
   const double w = dx * v.cos_theta - dy * v.sin_theta;
-  const float f = to_float32(dx * v.sin_theta + dy * v.cos_theta);
-  const float h = to_float32(w * v.cos_phi - dz * v.sin_phi);
-  const float g = to_float32(w * v.sin_phi + dz * v.cos_phi);
+  const float f = rounded(dx * v.sin_theta + dy * v.cos_theta);
+  const float h = rounded(w * v.cos_phi - dz * v.sin_phi);
+  const float g = rounded(w * v.sin_phi + dz * v.cos_phi);
   const float a =
-      to_float32(static_cast<double>(f) * v.cos_sigma - static_cast<double>(g) * v.sin_sigma);
+      rounded(static_cast<double>(f) * v.cos_sigma - static_cast<double>(g) * v.sin_sigma);
   const float b =
-      to_float32(static_cast<double>(f) * v.sin_sigma + static_cast<double>(g) * v.cos_sigma);
+      rounded(static_cast<double>(f) * v.sin_sigma + static_cast<double>(g) * v.cos_sigma);
   return {h, a, b};
 }
 
@@ -108,80 +119,181 @@ void centre_on_screen(ViewState& view, const platform::Framebuffer& screen) {
   view.screen_cy = static_cast<float>(screen.getmaxy() / 2);
 }
 
-void project_parallel(const ViewState& view, float size, float x, float y, float z,
-                      int16_t& screen_x, int16_t& screen_y) {
-  const TurnedPoint r = turn_point(view, x, y, z);
-  screen_x = screen_coordinate(static_cast<double>(size) * r.a + view.screen_cx);
-  screen_y = screen_coordinate(view.screen_cy - static_cast<double>(size) * r.b);
+namespace {
+
+// The parallel projection of one point; see project_parallel().
+__attribute__((always_inline)) inline ScreenPoint parallel_point(const ViewState& view, float size,
+                                                                 const ScenePoint& p) {
+  const TurnedPoint r = turn_point(view, p.x, p.y, p.z);
+  return {screen_coordinate(static_cast<double>(size) * r.a + view.screen_cx),
+          screen_coordinate(view.screen_cy - static_cast<double>(size) * r.b), 1};
 }
 
-bool project_perspective(const ViewState& view, const PerspectiveView& pv, float size, float x,
-                         float y, float z, int16_t& screen_x, int16_t& screen_y) {
-  const TurnedPoint turned = turn_point(view, x, y, z);
+// Q.E + d: the eye's side of the view plane, the same for every point.
+inline double eye_side_of(const PerspectiveView& pv) {
+  return dot3(pv.plane_normal, pv.eye) + pv.plane_offset;
+}
+
+// The perspective projection of one point, `eye_side` from eye_side_of();
+// see project_perspective(). Not visible: x and y are 0.
+__attribute__((always_inline)) inline ScreenPoint perspective_point(const ViewState& view,
+                                                                    const PerspectiveView& pv,
+                                                                    double eye_side, float size,
+                                                                    const ScenePoint& p) {
+  const TurnedPoint turned = turn_point(view, p.x, p.y, p.z);
   const float r[3] = {turned.h, turned.a, turned.b};
 
   // u = 1 / (1 - (Q.R + d) / (Q.E + d)). The ratio is 1 at the eye's distance
   // from the plane, so a denominator of 0 or less (or NaN, before the set-up)
   // means the point is at or behind the eye.
-  const double denominator = 1.0 - (dot3(pv.plane_normal, r) + pv.plane_offset) /
-                                       (dot3(pv.plane_normal, pv.eye) + pv.plane_offset);
-  if (!(denominator > 0.0)) return false;
-  const float u = to_float32(1.0 / denominator);
-  if (!std::isfinite(u)) return false;
+  const double denominator = 1.0 - (dot3(pv.plane_normal, r) + pv.plane_offset) / eye_side;
+  if (!(denominator > 0.0)) return {0, 0, 0};
+  const float u = rounded(1.0 / denominator);
+  if (!std::isfinite(u)) return {0, 0, 0};
 
   float from_plane[3];  // X - P, X being where the ray from the eye meets the plane
   for (int k = 0; k < 3; ++k) {
-    const float meet = to_float32((static_cast<double>(r[k]) - pv.eye[k]) * u + pv.eye[k]);
-    from_plane[k] = to_float32(static_cast<double>(meet) - pv.plane_point[k]);
+    const float meet = rounded((static_cast<double>(r[k]) - pv.eye[k]) * u + pv.eye[k]);
+    from_plane[k] = rounded(static_cast<double>(meet) - pv.plane_point[k]);
   }
-  const float s = to_float32(dot3(from_plane, pv.screen_right));
-  const float t = to_float32(dot3(from_plane, pv.screen_up));
-  if (!std::isfinite(s) || !std::isfinite(t)) return false;
+  const float s = rounded(dot3(from_plane, pv.screen_right));
+  const float t = rounded(dot3(from_plane, pv.screen_up));
+  if (!std::isfinite(s) || !std::isfinite(t)) return {0, 0, 0};
 
-  screen_x = screen_coordinate(static_cast<double>(size) * s + view.screen_cx);
-  screen_y = screen_coordinate(view.screen_cy - static_cast<double>(size) * t);
+  return {screen_coordinate(static_cast<double>(size) * s + view.screen_cx),
+          screen_coordinate(view.screen_cy - static_cast<double>(size) * t), 1};
+}
+
+// Projects the points `first`..`last` of `points` into `out` (same numbers).
+template <bool kPerspective>
+void project_points(const ScenePoint* points, int first, int last, const ViewState& view,
+                    const PerspectiveView& pv, float size, ScreenPoint* out) {
+  // Local copies: nothing written through `out` can change them, so the
+  // compiler keeps them in registers across the loop.
+  const ViewState v = view;
+  const PerspectiveView p = pv;
+  const double eye_side = eye_side_of(p);
+  for (int i = first; i <= last; ++i) {
+    out[i] = kPerspective ? perspective_point(v, p, eye_side, size, points[i])
+                          : parallel_point(v, size, points[i]);
+  }
+}
+
+}  // namespace
+
+void project_parallel(const ViewState& view, float size, float x, float y, float z,
+                      int16_t& screen_x, int16_t& screen_y) {
+  const ScreenPoint s = parallel_point(view, size, ScenePoint{x, y, z});
+  screen_x = s.x;
+  screen_y = s.y;
+}
+
+bool project_perspective(const ViewState& view, const PerspectiveView& pv, float size, float x,
+                         float y, float z, int16_t& screen_x, int16_t& screen_y) {
+  const ScreenPoint s = perspective_point(view, pv, eye_side_of(pv), size, ScenePoint{x, y, z});
+  if (s.visible == 0) return false;
+  screen_x = s.x;
+  screen_y = s.y;
   return true;
 }
 
-void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                float size, int16_t method, int16_t mode, platform::LineSink& screen) {
+void project_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
+                   float size, int16_t method, ProjectedScene& out) {
   const float pixels_per_unit = usable_size(size);
   const bool use_perspective = method != 0;
+  out.points.resize(static_cast<size_t>(scene.point_count) + 1);
+  ScreenPoint* screen = out.points.data();
+  const ScenePoint* points = scene.points.get();
+  if (scene.point_count <= scene.path_count) {
+    // Every point once, used or not: the usual scene uses them all.
+    if (use_perspective) {
+      project_points<true>(points, 1, scene.point_count, view, perspective, pixels_per_unit,
+                           screen);
+    } else {
+      project_points<false>(points, 1, scene.point_count, view, perspective, pixels_per_unit,
+                            screen);
+    }
+    return;
+  }
+  // More points than steps: only the points the path names.
+  for (int i = 1; i <= scene.path_count; ++i) {
+    const int n = scene.path[i].point;
+    if (n < 1 || n > scene.point_count) continue;
+    if (use_perspective) {
+      project_points<true>(points, n, n, view, perspective, pixels_per_unit, screen);
+    } else {
+      project_points<false>(points, n, n, view, perspective, pixels_per_unit, screen);
+    }
+  }
+}
+
+namespace {
+
+// The path drawn into a framebuffer (its line() called directly) or any
+// other sink.
+template <typename Sink>
+void draw_path(const Scene& scene, const ProjectedScene& projected, int16_t mode, Sink& screen) {
+  if (projected.points.size() != static_cast<size_t>(scene.point_count) + 1) return;
+  const ScreenPoint* points = projected.points.data();
+  const int point_count = scene.point_count;
+  const PathStep* path = scene.path.get();
 
   bool have_previous = false;
-  bool previous_visible = false;
-  int16_t previous_x = 0, previous_y = 0;
+  ScreenPoint previous{0, 0, 0};
+  bool drew = false;
+  uint8_t last_color = 0;
   for (int i = 1; i <= scene.path_count; ++i) {
-    const PathStep& step = scene.path[i];
+    const PathStep& step = path[i];
     // The loader refuses such steps; a scene built otherwise must not make
     // us read outside the point table either.
-    if (step.point < 1 || step.point > scene.point_count) continue;
-    const ScenePoint& p = scene.points[step.point];
-
-    int16_t x = 0, y = 0;
-    bool visible = true;
-    if (use_perspective) {
-      visible = project_perspective(view, perspective, pixels_per_unit, p.x, p.y, p.z, x, y);
-    } else {
-      project_parallel(view, pixels_per_unit, p.x, p.y, p.z, x, y);
-    }
-
+    if (step.point < 1 || step.point > point_count) continue;
+    const ScreenPoint p = points[step.point];
     if (step.color != 0) {
-      if (!have_previous) {  // a path that starts drawing starts at this point
-        previous_x = x;
-        previous_y = y;
-        previous_visible = visible;
-      }
-      if (visible && previous_visible) {
-        screen.line(previous_x, previous_y, x, y,
-                    mode != 0 ? static_cast<uint8_t>(step.color & 15) : uint8_t{0});
+      // A path that starts drawing starts at this point.
+      if (!have_previous) previous = p;
+      if (p.visible != 0 && previous.visible != 0) {
+        last_color = mode != 0 ? static_cast<uint8_t>(step.color & 15) : uint8_t{0};
+        drew = true;
+        screen.line(previous.x, previous.y, p.x, p.y, last_color);
       }
     }
-    previous_x = x;
-    previous_y = y;
-    previous_visible = visible;
+    previous = p;
     have_previous = true;
   }
+  // The drawing colour is left as the last line's, as setcolor() per line
+  // would leave it.
+  if constexpr (std::is_same_v<Sink, platform::Framebuffer>) {
+    if (drew) screen.setcolor(last_color);
+  } else {
+    (void)drew;
+  }
+}
+
+}  // namespace
+
+void draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
+                    platform::Framebuffer& screen) {
+  draw_path(scene, projected, mode, screen);
+}
+
+void draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
+                    platform::LineSink& sink) {
+  draw_path(scene, projected, mode, sink);
+}
+
+void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
+                float size, int16_t method, int16_t mode, platform::Framebuffer& screen) {
+  // One buffer per thread, kept between calls: no allocation per frame.
+  static thread_local ProjectedScene projected;
+  project_scene(scene, view, perspective, size, method, projected);
+  draw_projected(scene, projected, mode, screen);
+}
+
+void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
+                float size, int16_t method, int16_t mode, platform::LineSink& sink) {
+  static thread_local ProjectedScene projected;
+  project_scene(scene, view, perspective, size, method, projected);
+  draw_projected(scene, projected, mode, sink);
 }
 
 float point_depth(const ViewState& view, float x, float y, float z) {

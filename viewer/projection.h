@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 #include "platform/graphics.h"
 #include "platform/line_sink.h"
@@ -52,6 +53,36 @@ void project_parallel(const ViewState& view, float size, float x, float y, float
 bool project_perspective(const ViewState& view, const PerspectiveView& perspective, float size,
                          float x, float y, float z, int16_t& screen_x, int16_t& screen_y);
 
+/// A point's place on the screen. `visible` is 0 when the perspective
+/// projection leaves it out (at or behind the eye, or no finite image); x
+/// and y are then 0.
+struct ScreenPoint {
+  int16_t x = 0, y = 0;
+  uint8_t visible = 0;
+};
+
+/// The screen places of a scene's points for one view, by point number
+/// (entry 0 unused): what draw_scene() works out before it draws. The erase
+/// that follows a drawing in the same view can draw from it again.
+struct ProjectedScene {
+  std::vector<ScreenPoint> points;
+};
+
+/// Projects the points of `scene` (each once; with more points than path
+/// steps only those the path names) as draw_scene() does: `method` 0 in
+/// parallel, otherwise in perspective. Every place is the one
+/// project_parallel() or project_perspective() gives, with `size` kept finite.
+void project_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
+                   float size, int16_t method, ProjectedScene& out);
+
+/// Draws the path of `scene` from the places in `projected` (made by
+/// project_scene() for this scene) as draw_scene() does, mode 0 in colour 0.
+/// A framebuffer's drawing colour is left as the last line's.
+void draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
+                    platform::Framebuffer& screen);
+void draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
+                    platform::LineSink& sink);
+
 /// Walks the path and draws it into `screen` (a framebuffer, or any other
 /// LineSink) line by line: mode not 0 in the steps' colours (their low four
 /// bits), mode 0 in colour 0 (which erases what the same call with mode 1
@@ -59,7 +90,9 @@ bool project_perspective(const ViewState& view, const PerspectiveView& perspecti
 /// coloured first step draws from its own point; a line with an end at or
 /// behind the eye is left out.
 void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                float size, int16_t method, int16_t mode, platform::LineSink& screen);
+                float size, int16_t method, int16_t mode, platform::Framebuffer& screen);
+void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
+                float size, int16_t method, int16_t mode, platform::LineSink& sink);
 
 /// How far (x, y, z) lies towards the eye once turned, in normalised units:
 /// positive in front of the plane through the figure's centre (the origin),
