@@ -1,6 +1,7 @@
 #include "scene/scene_reader.h"
 
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
@@ -37,6 +38,59 @@ int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]) {
   }
 }
 
+SceneLineReader::SceneLineReader(std::FILE* file)
+    : file_(file), block_(new unsigned char[kBlock]) {}
+
+bool SceneLineReader::refill() {
+  next_ = 0;
+  end_ = std::fread(block_.get(), 1, kBlock, file_);
+  return end_ > 0;
+}
+
+int16_t SceneLineReader::read(char (&buffer)[kSceneLineSize]) {
+  int length = 0;
+  for (;;) {
+    if (next_ == end_ && !refill()) {
+      buffer[length] = '\0';
+      return 0;
+    }
+    // The ordinary bytes up to the next one that needs a decision.
+    const unsigned char* p = block_.get() + next_;
+    const unsigned char* const end = block_.get() + end_;
+    for (; p < end; ++p) {
+      const unsigned char c = *p;
+      if (c <= '\r' && (c == '\0' || c == '\t' || c == '\n' || c == '\r')) break;
+      if (c == 255) break;
+      if (length == kSceneLineSize - 1) {  // a 1000th character: no room left
+        next_ = static_cast<size_t>(p - block_.get()) + 1;  // read, as getc would have
+        buffer[length] = '\0';
+        return -1;
+      }
+      buffer[length++] = static_cast<char>(c);
+    }
+    next_ = static_cast<size_t>(p - block_.get());
+    if (p == end) continue;
+    const unsigned char c = *p;
+    ++next_;
+    if (c == 255) {
+      buffer[length] = '\0';
+      return 0;
+    }
+    if (c == '\r' || c == '\n') {
+      // CR LF is one line end, also when the LF starts the next block.
+      if (c == '\r' && (next_ < end_ || refill()) && block_[next_] == '\n') ++next_;
+      buffer[length] = '\0';
+      return 1;
+    }
+    if (c == '\0') continue;
+    if (length == kSceneLineSize - 1) {  // a TAB as the 1000th character
+      buffer[length] = '\0';
+      return -1;
+    }
+    buffer[length++] = ' ';  // TAB
+  }
+}
+
 float max_of_three(float a, float b, float c) {
   if (a > b) return a > c ? a : c;
   return b > c ? b : c;
@@ -56,10 +110,20 @@ const char* skip_field(const char* s) {
 }
 
 // A coordinate field: a decimal number at the very start of the field (no
-// white space of its own before it), or 0.
+// white space of its own before it), or 0. The number's extent is found by
+// the decimal grammar, so std::from_chars reads exactly it, correctly
+// rounded as decimal_real reads it; beyond the double range (where it
+// gives no value) decimal_real itself decides.
 double field_real(const char* field) {
   if (*field == '\v' || *field == '\f') return 0.0;
-  return decimal_real(field);
+  const size_t n = decimal_real_span(field);
+  if (n == 0) return decimal_real(field);
+  const char* const first = field + (*field == '+' ? 1 : 0);
+  double value = 0.0;
+  const std::from_chars_result r =
+      std::from_chars(first, field + n, value, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != field + n) return decimal_real(field);
+  return value;
 }
 
 // An integer field: white space of the field's own (vertical tab, form feed;
@@ -170,8 +234,9 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
   char line[kSceneLineSize];
   uint32_t number = 1;  // of the line read next
   int16_t read = 0;
+  SceneLineReader lines(file);
 
-  if ((read = read_scene_line(file, line)) != 1) return refuse(scene, line_refusal(read), number);
+  if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read), number);
   skip_byte_order_mark(line);
   const uint16_t point_count = parse_count_line(line);
   scene.points.reset(new (std::nothrow) ScenePoint[static_cast<size_t>(point_count) + 1]);
@@ -180,7 +245,7 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
 
   for (int i = 1; i <= point_count; ++i) {
     ++number;
-    if ((read = read_scene_line(file, line)) != 1) return refuse(scene, line_refusal(read), number);
+    if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read), number);
     ScenePoint& p = scene.points[i];
     if (!parse_point_line(line, p))
       return refuse(scene, SceneRefusal::kCoordinateOutOfRange, number);
@@ -194,7 +259,7 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
   normalise_points(scene, box);
 
   ++number;
-  if ((read = read_scene_line(file, line)) != 1) return refuse(scene, line_refusal(read), number);
+  if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read), number);
   const uint16_t path_count = parse_count_line(line);
   scene.path.reset(new (std::nothrow) PathStep[static_cast<size_t>(path_count) + 1]);
   if (!scene.path) return refuse(scene, SceneRefusal::kNoMemory, number);
@@ -202,7 +267,7 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
 
   for (int i = 1; i <= path_count; ++i) {
     ++number;
-    if ((read = read_scene_line(file, line)) != 1) return refuse(scene, line_refusal(read), number);
+    if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read), number);
     PathStep& step = scene.path[i];
     parse_step_line(line, step);
     // Drawing reads points[step.point]: a number outside the table is refused
