@@ -38,6 +38,21 @@ int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]) {
   }
 }
 
+namespace {
+
+// The bytes that end a line or the file, or that are not stored as they are.
+struct DecidingBytes {
+  bool table[256];
+  constexpr DecidingBytes() : table{} {
+    table[0] = table[static_cast<unsigned char>('\t')] = table[static_cast<unsigned char>('\n')] =
+        table[static_cast<unsigned char>('\r')] = table[255] = true;
+  }
+  constexpr bool operator[](unsigned char c) const { return table[c]; }
+};
+constexpr DecidingBytes kDecides{};
+
+}  // namespace
+
 SceneLineReader::SceneLineReader(std::FILE* file)
     : file_(file), block_(new unsigned char[kBlock]) {}
 
@@ -54,20 +69,22 @@ int16_t SceneLineReader::read(char (&buffer)[kSceneLineSize]) {
       buffer[length] = '\0';
       return 0;
     }
-    // The ordinary bytes up to the next one that needs a decision.
-    const unsigned char* p = block_.get() + next_;
+    // The ordinary bytes up to the next one that needs a decision, copied
+    // at once while they fit.
+    const unsigned char* const start = block_.get() + next_;
     const unsigned char* const end = block_.get() + end_;
-    for (; p < end; ++p) {
-      const unsigned char c = *p;
-      if (c <= '\r' && (c == '\0' || c == '\t' || c == '\n' || c == '\r')) break;
-      if (c == 255) break;
-      if (length == kSceneLineSize - 1) {  // a 1000th character: no room left
-        next_ = static_cast<size_t>(p - block_.get()) + 1;  // read, as getc would have
-        buffer[length] = '\0';
-        return -1;
-      }
-      buffer[length++] = static_cast<char>(c);
+    const unsigned char* p = start;
+    while (p < end && !kDecides[*p]) ++p;
+    const size_t run = static_cast<size_t>(p - start);
+    const size_t room = static_cast<size_t>(kSceneLineSize - 1 - length);
+    if (run > room) {  // a 1000th character: no room left
+      std::memcpy(buffer + length, start, room);
+      next_ += room + 1;  // read, as getc would have
+      buffer[kSceneLineSize - 1] = '\0';
+      return -1;
     }
+    std::memcpy(buffer + length, start, run);
+    length += static_cast<int>(run);
     next_ = static_cast<size_t>(p - block_.get());
     if (p == end) continue;
     const unsigned char c = *p;
@@ -113,8 +130,10 @@ const char* skip_field(const char* s) {
 // white space of its own before it), or 0. The number's extent is found by
 // the decimal grammar, so std::from_chars reads exactly it, correctly
 // rounded as decimal_real reads it; beyond the double range (where it
-// gives no value) decimal_real itself decides.
-double field_real(const char* field) {
+// gives no value) decimal_real itself decides. `rest` receives a position
+// in the field from which its end is searched.
+double field_real(const char* field, const char** rest) {
+  *rest = field;
   if (*field == '\v' || *field == '\f') return 0.0;
   const size_t n = decimal_real_span(field);
   if (n == 0) return decimal_real(field);
@@ -123,6 +142,7 @@ double field_real(const char* field) {
   const std::from_chars_result r =
       std::from_chars(first, field + n, value, std::chars_format::general);
   if (r.ec != std::errc() || r.ptr != field + n) return decimal_real(field);
+  *rest = r.ptr;
   return value;
 }
 
@@ -142,10 +162,11 @@ bool parse_point_line(const char* line, ScenePoint& point) {
   const char* s = line;
   for (int field = 0; field < 3; ++field) {
     s = skip_blanks(s);
-    const float value = to_float32(field_real(s));
+    const char* rest = s;
+    const float value = to_float32(field_real(s, &rest));
     if (!std::isfinite(value)) return false;
     *coordinates[field] = value;
-    s = skip_field(s);
+    s = skip_field(rest);
     if (*s == '\0') break;
   }
   return true;
