@@ -32,17 +32,21 @@ missing() { # MEASURE GOAL WHY
 # counter. Empty when the benchmark does not exist or failed.
 bench_median() { # BINARY NAME [COLUMN]
   local binary=$1 name=$2 column=${3:-cpu_time} filter
-  filter="^$(sed 's/[][\\.^$*+?(){}|/]/\\&/g' <<<"$name")\$"
+  filter="^$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$name")\$"
   "$binary" --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
     --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
     awk -F, -v want="$name" -v column="$column" '
       { gsub(/"/, "") }
       $1 == "name" { for (i = 1; i <= NF; ++i) { if ($i == column) c = i; if ($i == "time_unit") u = i }; next }
-      c && $1 == want "_median" && $(c) != "" {
+      function value() {
         v = $(c)
         if (column ~ /_time$/) v *= ($(u) == "s" ? 1e9 : $(u) == "ms" ? 1e6 : $(u) == "us" ? 1e3 : 1)
-        print v; exit
-      }'
+        return v
+      }
+      # The median of the repetitions; a single run has no aggregates.
+      c && $1 == want "_median" && $(c) != "" { median = value() }
+      c && $1 == want && $(c) != "" { single = value() }
+      END { if (median != "") print median; else if (single != "") print single }'
 }
 
 # Whether a benchmark binary has a benchmark of that exact name.
@@ -59,11 +63,18 @@ ratio() { # A B -> A / B with two decimals, or "n/a"
   awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b + 0 <= 0) print "n/a"; else printf "%.2f\n", a / b }'
 }
 
+# The full name of a benchmark given without its fixed iteration count.
+full_name() { # BINARY NAME
+  find_benchmark "$1" "^$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$2")(/iterations:[0-9]+)?\$"
+}
+
 # A benchmark against another of the same binary.
 bench_row() { # MEASURE BINARY NAME REFERENCE_NAME GOAL [NOTE]
-  local measure=$1 binary=$build/bench/$2 name=$3 reference=$4 goal=$5 note=${6:-}
-  if ! has_benchmark "$binary" "$name" || ! has_benchmark "$binary" "$reference"; then
-    missing "$measure" "$goal" "$2 has no $name or $reference"
+  local measure=$1 binary=$build/bench/$2 goal=$5 note=${6:-} name reference
+  name=$(full_name "$binary" "$3")
+  reference=$(full_name "$binary" "$4")
+  if [ -z "$name" ] || [ -z "$reference" ]; then
+    missing "$measure" "$goal" "$2 has no $3 or $4"
     return
   fi
   row "$measure" "$(ratio "$(bench_median "$binary" "$name")" "$(bench_median "$binary" "$reference")")" \
@@ -79,7 +90,7 @@ row_weftgen() {
     return
   fi
   row "weftgen, whole process, 181 x 181 surface" "$(awk '$1 == "weftgen_cpu_ratio" { print $2 }' <<<"$out")" \
-    "<= 1.5" "reference: bench/lower_bound_surface (libm, printf, one write), same file byte for byte"
+    "<= 1.5" "reference: bench/lower_bound_surface (libm, printf, one write), the same file byte for byte; $(awk '$1 == "weftgen_cpu_ratio_to_chars" { print $2 }' <<<"$out") against the reference formatting with std::to_chars"
 }
 
 row_load_largest() {
@@ -103,7 +114,9 @@ row_frame() {
       measure="Frame of 65535 steps, perspective"; goal="<= 1.75"; fi
     local ref=$reference
     # A reference with the same argument, if it has one.
-    if has_benchmark "$binary" "${reference%%/*}/perspective:$method"; then ref="${reference%%/*}/perspective:$method"; fi
+    if [[ $reference == *:* ]] && has_benchmark "$binary" "${reference%:*}:$method"; then
+      ref="${reference%:*}:$method"
+    fi
     if [ -z "$ref" ]; then
       missing "$measure" "$goal" "viewer_bench has no reference frame benchmark"
     else
