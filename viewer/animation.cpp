@@ -4,10 +4,12 @@
 #include <cstdio>
 #include <cstring>
 #include <ctime>
+#include <string>
 
 #include "common/numeric.h"
 #include "common/text.h"
 #include "platform/graphics.h"
+#include "viewer/options.h"
 #include "viewer/startup_settings.h"
 
 namespace {
@@ -19,10 +21,6 @@ constexpr double kFullTurn = 6.283185307179586476925;  // radians
 
 void draw(Viewer& v, int16_t mode) {
   draw_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode, v.screen);
-}
-
-bool is_help_option(const char* arg) {
-  return std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0;
 }
 
 // The data file name gets ".QMZ" when it holds no dot. False when the name
@@ -114,14 +112,25 @@ void run_frame_loop(Viewer& viewer, platform::Driver& driver) {
   while (run_frame(viewer, driver)) {}
 }
 
-int run_viewer(int argc, const char* const* argv, uint16_t seed, platform::Driver* driver) {
-  if (argc > 1 && argv[1] != nullptr && is_help_option(argv[1])) {
+int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
+               platform::Driver* driver) {
+  ViewerOptions options;
+  std::string error;
+  if (!parse_viewer_options(argc_given, argv_given, options, error)) {
+    std::fprintf(stderr, "spinvue: %s\n", error.c_str());
+    return kViewerExitBadCommandLine;
+  }
+  if (options.help) {
     print_usage();
     return kViewerExitOk;
   }
+  // From here on, the classic command line: data file, settings file.
+  const int argc = static_cast<int>(options.classic.size());
+  options.classic.push_back(nullptr);
+  const char* const* argv = options.classic.data();
 
   Viewer viewer;
-  viewer.random.seed(seed);
+  viewer.random.seed(options.have_seed ? options.seed : seed);
   const bool argument_fits = read_startup_settings(viewer.settings, argc, argv);
   // The name as given is tested, also when it is too long for its field.
   const char* given = argument_fits ? viewer.settings.file : argv[1];

@@ -23,9 +23,10 @@ struct Viewer {
 
 /// Exit statuses of a run. No message is written on any of these paths.
 enum ViewerExit : int {
-  kViewerExitOk = 0,          ///< normal end, or the usage text was shown
-  kViewerExitNoScene = 1,     ///< the scene could not be loaded
-  kViewerExitNoGraphics = 2,  ///< graphics could not start
+  kViewerExitOk = 0,              ///< normal end, or the usage text was shown
+  kViewerExitNoScene = 1,         ///< the scene could not be loaded
+  kViewerExitNoGraphics = 2,      ///< graphics could not start
+  kViewerExitBadCommandLine = 3,  ///< an option without its value, or a bad value
 };
 
 /// Writes the usage text to standard output.

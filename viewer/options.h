@@ -1,0 +1,51 @@
+// spinvue's command line: the options that go beyond the classic
+// "SPINVUE [Data_File [Config_File]]", and the classic arguments themselves.
+//
+// With no option the command line means what it always meant: the first
+// argument is the data file, the second the settings file, any further ones
+// are ignored.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+/// What the command line asked for. Every field keeps its default when its
+/// option is not given, so that a classic command line runs as before.
+struct ViewerOptions {
+  bool help = false;     ///< --help, -h: the usage text
+  bool version = false;  ///< --version: one line with the version
+
+  bool have_seed = false;  ///< --seed N: the random turns start from N
+  uint32_t seed = 0;
+
+  bool steer = false;      ///< --steer: the user turns the figure
+  bool depth_cue = false;  ///< --depth-cue: near lines bright, far lines dark
+
+  /// --terminal=auto|kitty|sixel|braille|blocks: how the terminal view paints.
+  std::string terminal = "auto";
+
+  // Export without a screen ("" when not asked for).
+  std::string png;        ///< --png FILE
+  std::string gif;        ///< --gif FILE
+  std::string svg;        ///< --svg FILE
+  int32_t frame = 0;      ///< --frame N: the frame --png and --svg write (0: the first)
+  int32_t frames = 0;     ///< --frames N: how many frames --gif writes
+  bool have_size = false; ///< --size WxH given
+  int32_t width = 640;    ///< --size W (pixels)
+  int32_t height = 480;   ///< --size H (pixels)
+
+  /// The classic arguments in order: the program's name, then the data file
+  /// and the settings file when given (and whatever followed them).
+  std::vector<const char*> classic;
+
+  bool exporting() const { return !png.empty() || !gif.empty() || !svg.empty(); }
+};
+
+/// Reads `argv` (argv[0] the program). Options may stand before, between or
+/// after the classic arguments; "--" ends them, and a lone "-" is an
+/// argument (the scene from standard input). False with a one-line `error`
+/// (without the program's name) when an option is unknown to take a value
+/// and lacks it, or its value is not valid.
+bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& options,
+                          std::string& error);

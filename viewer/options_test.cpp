@@ -1,0 +1,119 @@
+#include "viewer/options.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct Parsed {
+  bool ok;
+  ViewerOptions options;
+  std::string error;
+  std::vector<std::string> classic;  // without the program's name
+};
+
+Parsed parse(std::vector<const char*> args) {
+  args.insert(args.begin(), "spinvue");
+  Parsed p;
+  p.ok = parse_viewer_options(static_cast<int>(args.size()), args.data(), p.options, p.error);
+  for (size_t i = 1; i < p.options.classic.size(); ++i) p.classic.push_back(p.options.classic[i]);
+  return p;
+}
+
+using Words = std::vector<std::string>;
+
+TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
+  const struct {
+    std::vector<const char*> args;
+    Words classic;
+  } cases[] = {
+      {{}, {}},
+      {{"cube"}, {"cube"}},
+      {{"cube", "my.cfg", "extra"}, {"cube", "my.cfg", "extra"}},
+      {{"-"}, {"-"}},                      // the scene from standard input
+      {{"-?"}, {"-?"}},                    // shows the usage text as before
+      {{"/?"}, {"/?"}},
+      {{"--bogus", "x"}, {"--bogus", "x"}},  // not ours: left to the classic rules
+      {{"--", "--seed", "-h"}, {"--seed", "-h"}},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.classic, c.classic);
+    EXPECT_FALSE(p.options.help);
+    EXPECT_FALSE(p.options.have_seed);
+    EXPECT_FALSE(p.options.exporting());
+    EXPECT_EQ(p.options.terminal, "auto");
+  }
+}
+
+TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
+  const Parsed p = parse({"--seed", "42", "cube", "--png=out.png", "--size", "320x200", "my.cfg",
+                          "--frame", "7", "--steer", "--depth-cue", "--terminal=sixel",
+                          "--gif", "a.gif", "--frames=3", "--svg", "b.svg", "--version"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.classic, (Words{"cube", "my.cfg"}));
+  const ViewerOptions& o = p.options;
+  EXPECT_TRUE(o.have_seed);
+  EXPECT_EQ(o.seed, 42u);
+  EXPECT_EQ(o.png, "out.png");
+  EXPECT_EQ(o.gif, "a.gif");
+  EXPECT_EQ(o.svg, "b.svg");
+  EXPECT_TRUE(o.have_size);
+  EXPECT_EQ(o.width, 320);
+  EXPECT_EQ(o.height, 200);
+  EXPECT_EQ(o.frame, 7);
+  EXPECT_EQ(o.frames, 3);
+  EXPECT_TRUE(o.steer);
+  EXPECT_TRUE(o.depth_cue);
+  EXPECT_TRUE(o.version);
+  EXPECT_EQ(o.terminal, "sixel");
+}
+
+TEST(ViewerOptions, HelpAnywhere) {
+  EXPECT_TRUE(parse({"-h"}).options.help);
+  EXPECT_TRUE(parse({"cube", "--help"}).options.help);
+}
+
+TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
+  const struct {
+    std::vector<const char*> args;
+    const char* names;
+  } cases[] = {
+      {{"--seed"}, "--seed"},
+      {{"cube", "--png"}, "--png"},
+      {{"--png="}, "--png"},
+      {{"--seed", "-1"}, "--seed"},
+      {{"--seed", "0x10"}, "--seed"},
+      {{"--seed", "4294967296"}, "--seed"},
+      {{"--frames", "0"}, "--frames"},
+      {{"--frames", "1e3"}, "--frames"},
+      {{"--frame", " 3"}, "--frame"},
+      {{"--size", "0x480"}, "--size"},
+      {{"--size", "8193x480"}, "--size"},
+      {{"--size", "-640x480"}, "--size"},
+      {{"--size", "640"}, "--size"},
+      {{"--size", "640x"}, "--size"},
+      {{"--terminal=vt100"}, "--terminal"},
+      {{"--steer=yes"}, "--steer"},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    EXPECT_FALSE(p.ok) << c.args[0];
+    EXPECT_NE(p.error.find(c.names), std::string::npos) << p.error;
+    EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
+  }
+}
+
+TEST(ViewerOptions, LargestValuesAccepted) {
+  const Parsed p = parse({"--seed", "4294967295", "--size", "8192X8192", "--frames", "100000"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.options.seed, 4294967295u);
+  EXPECT_EQ(p.options.width, 8192);
+  EXPECT_EQ(p.options.height, 8192);
+  EXPECT_EQ(p.options.frames, 100000);
+}
+
+}  // namespace
