@@ -18,9 +18,10 @@
 /// holds three values of up to 39 digits with sign, point and decimals.
 constexpr size_t kSceneLineRoom = 160;
 
-/// Format a count, point or step line, CR LF included, into `line` (which
+/// Formats a count, point or step line, CR LF included, into `line` (which
 /// holds at least kSceneLineRoom bytes) and give its length. The bytes are
-/// those of "%u", "%6.3f %6.3f %6.3f" and "%u %u".
+/// those of "%u", "%6.3f %6.3f %6.3f" and "%u %u"; a coordinate that is not
+/// a finite 32-bit float is written as 0.000, as write_scene_point does.
 size_t format_scene_count(char* line, uint16_t count);
 size_t format_scene_point(char* line, double x, double y, double z);
 size_t format_scene_step(char* line, uint16_t point, uint16_t color);
@@ -33,7 +34,8 @@ class SceneTextBuffer {
   SceneTextBuffer(const SceneTextBuffer&) = delete;
   SceneTextBuffer& operator=(const SceneTextBuffer&) = delete;
 
-  /// Each adds a line; false once a write has failed.
+  /// Each adds a line (a full block is written first); false once a write
+  /// has failed.
   bool count(uint16_t n) { return room() && add(format_scene_count(end(), n)); }
   bool point(double x, double y, double z) {
     return room() && add(format_scene_point(end(), x, y, z));
