@@ -50,13 +50,20 @@ bench_median() { # BINARY NAME [COLUMN]
 }
 
 # Whether a benchmark binary has a benchmark of that exact name.
+# (The list is read in full first: a grep that stops early must not end the
+# binary with SIGPIPE, which pipefail would count as a failure.)
+benchmark_list() { # BINARY
+  [ -x "$1" ] && "$1" --benchmark_list_tests=true 2>/dev/null
+}
 has_benchmark() { # BINARY NAME
-  [ -x "$1" ] && "$1" --benchmark_list_tests=true 2>/dev/null | grep -qxF -- "$2"
+  local list
+  list=$(benchmark_list "$1") && grep -qxF -- "$2" <<<"$list"
 }
 
 # The first benchmark of a binary whose name matches an extended regex.
 find_benchmark() { # BINARY REGEX
-  [ -x "$1" ] && "$1" --benchmark_list_tests=true 2>/dev/null | grep -E -m 1 -- "$2" || true
+  local list
+  list=$(benchmark_list "$1") && grep -E -m 1 -- "$2" <<<"$list" || true
 }
 
 ratio() { # A B -> A / B with two decimals, or "n/a"
