@@ -6,6 +6,8 @@
 #include <cstring>
 #include <new>
 
+#include <sys/stat.h>
+
 #include "common/decimal.h"
 #include "common/numeric.h"
 
@@ -53,13 +55,32 @@ constexpr DecidingBytes kDecides{};
 
 }  // namespace
 
-SceneLineReader::SceneLineReader(std::FILE* file)
-    : file_(file), block_(new unsigned char[kBlock]) {}
+SceneLineReader::SceneLineReader(std::FILE* file) : file_(file), block_(new unsigned char[kBlock]) {
+  struct stat status;
+  const int fd = fileno(file);
+  whole_blocks_ = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
 
-bool SceneLineReader::refill() {
+SceneLineReader::~SceneLineReader() {
+  // Reading line by line leaves at most that one byte unused.
+  if (!whole_blocks_ && next_ < end_) ungetc(block_[next_], file_);
+}
+
+bool SceneLineReader::refill(bool one_byte) {
   next_ = 0;
-  end_ = std::fread(block_.get(), 1, kBlock, file_);
-  return end_ > 0;
+  if (whole_blocks_) {
+    end_ = std::fread(block_.get(), 1, kBlock, file_);
+    return end_ > 0;
+  }
+  // A pipe, a terminal, a stream in memory: nothing beyond the current line
+  // (or the one byte after a CR) is waited for, as reading byte by byte.
+  size_t n = 0;
+  for (int c; n < kBlock && (c = getc_unlocked(file_)) != EOF;) {
+    block_[n++] = static_cast<unsigned char>(c);
+    if (one_byte || c == '\n' || c == '\r' || c == 255) break;
+  }
+  end_ = n;
+  return n > 0;
 }
 
 int16_t SceneLineReader::read(char (&buffer)[kSceneLineSize]) {
@@ -95,7 +116,7 @@ int16_t SceneLineReader::read(char (&buffer)[kSceneLineSize]) {
     }
     if (c == '\r' || c == '\n') {
       // CR LF is one line end, also when the LF starts the next block.
-      if (c == '\r' && (next_ < end_ || refill()) && block_[next_] == '\n') ++next_;
+      if (c == '\r' && (next_ < end_ || refill(true)) && block_[next_] == '\n') ++next_;
       buffer[length] = '\0';
       return 1;
     }

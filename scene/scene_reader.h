@@ -45,12 +45,15 @@ constexpr int kSceneLineSize = 1000;
 /// After a result other than 1 the buffer's content is of no use.
 int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]);
 
-/// The lines of a stream read as read_scene_line reads them, taken from
-/// large blocks of the file rather than byte by byte. It reads ahead: the
-/// stream's position afterwards is that of the last block read.
+/// The lines of a stream read as read_scene_line reads them. From a regular
+/// file they are taken from large blocks rather than byte by byte, so the
+/// stream's position afterwards is that of the last block read; from a pipe
+/// or a terminal no more is read than read_scene_line would read.
 class SceneLineReader {
  public:
   explicit SceneLineReader(std::FILE* file);
+  /// Gives a pipe or a terminal back the byte read after a CR, if unused.
+  ~SceneLineReader();
   SceneLineReader(const SceneLineReader&) = delete;
   SceneLineReader& operator=(const SceneLineReader&) = delete;
 
@@ -60,11 +63,13 @@ class SceneLineReader {
 
  private:
   static constexpr size_t kBlock = size_t{1} << 16;
-  bool refill();  // false at the end of the file
+  // Reads the next block; false at the end of the file.
+  bool refill(bool one_byte = false);
 
   std::FILE* file_;
   std::unique_ptr<unsigned char[]> block_;
   size_t next_ = 0, end_ = 0;
+  bool whole_blocks_ = false;
 };
 
 /// Fills `point` from the text of a point line: the first three fields

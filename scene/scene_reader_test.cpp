@@ -393,7 +393,16 @@ TEST(SceneLineTest, BlockReaderGivesTheLinesOfTheByteReader) {
       bytes[65536] = round % 4 == 1 ? '\n' : 'q';
     }
     std::FILE* by_byte = fmemopen(&bytes[0], bytes.size(), "rb");
-    std::FILE* by_block = fmemopen(&bytes[0], bytes.size(), "rb");
+    // A file on disk is read in blocks, a stream without a file line by line.
+    std::FILE* by_block = nullptr;
+    if (round % 2 == 0) {
+      by_block = std::tmpfile();
+      ASSERT_NE(by_block, nullptr);
+      ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), by_block), bytes.size());
+      std::rewind(by_block);
+    } else {
+      by_block = fmemopen(&bytes[0], bytes.size(), "rb");
+    }
     ASSERT_TRUE(by_byte != nullptr && by_block != nullptr);
     SceneLineReader lines(by_block);
     char want[kSceneLineSize], got[kSceneLineSize + 1];
@@ -412,6 +421,24 @@ TEST(SceneLineTest, BlockReaderGivesTheLinesOfTheByteReader) {
     EXPECT_EQ(got[kSceneLineSize], '#');
     std::fclose(by_byte);
     std::fclose(by_block);
+  }
+}
+
+TEST(SceneLineTest, AStreamIsReadNoFurtherThanTheLastLineNeeded) {
+  // From a stream that is not a file (a pipe, a terminal) the loader takes
+  // what it needs and no more, as reading byte by byte does: after a CR,
+  // the byte that follows is looked at and given back.
+  for (const string end : {"\r\n", "\n", "\r"}) {
+    string bytes = "1\r\n0 0 0\r\n1\r\n1 0" + end + "rest";
+    SCOPED_TRACE(end == "\r" ? "CR" : end == "\n" ? "LF" : "CR LF");
+    std::FILE* f = fmemopen(&bytes[0], bytes.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    Scene scene;
+    ASSERT_TRUE(load_scene_from(scene, f).ok());
+    string rest;
+    for (int c; (c = std::fgetc(f)) != EOF;) rest += static_cast<char>(c);
+    EXPECT_EQ(rest, "rest");
+    std::fclose(f);
   }
 }
 
