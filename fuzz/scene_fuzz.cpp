@@ -48,8 +48,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   std::fclose(file);
 
   if (!result.ok()) {
-    // A refusal of an open stream names the line it concerns.
-    if (result.refusal == SceneRefusal::kCannotOpen || result.line == 0) std::abort();
+    // A refusal of an open stream names the line it concerns (the stream
+    // here always holds a byte, so it is never empty).
+    if (result.refusal == SceneRefusal::kCannotOpen || result.refusal == SceneRefusal::kEmpty ||
+        result.line == 0)
+      std::abort();
     if (scene.points || scene.path || scene.point_count || scene.path_count) std::abort();
     return 0;
   }

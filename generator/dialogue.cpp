@@ -5,6 +5,7 @@
 #include <string>
 
 #include "common/text.h"
+#include "generator/command_line.h"
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
 #include "generator/expression_functions.h"
@@ -24,7 +25,9 @@ constexpr unsigned char kBoxBottomRight = 188;
 constexpr unsigned char kSquare = 254;
 constexpr int kBoxInnerWidth = 44;
 
-void write_usage(platform::Console& console) {
+}  // namespace
+
+void write_weftgen_usage(platform::Console& console) {
   console.write("\nWEFTGEN - Creates a QMZ file with points of a given parametrized surface");
   console.write("\nPart of the weft tools: show the file with SPINVUE");
   console.write("\n\nUsage: WEFTGEN file_name [var1] [var2]\n");
@@ -33,6 +36,8 @@ void write_usage(platform::Console& console) {
   console.write("\n           C:\\> WEFGEN c:\\temp\\orvelka\\surf1 u v\n");
 }
 
+namespace {
+
 void write_box_line(platform::Console& console, unsigned char left, unsigned char right) {
   console.write("\n");
   console.write_cp437(left);
@@ -40,7 +45,9 @@ void write_box_line(platform::Console& console, unsigned char left, unsigned cha
   console.write_cp437(right);
 }
 
-void write_banner(platform::Console& console, const char* var1, const char* var2) {
+}  // namespace
+
+void write_weftgen_banner(platform::Console& console, const char* var1, const char* var2) {
   write_box_line(console, kBoxTopLeft, kBoxTopRight);
   console.write("\n");
   console.write_cp437(kBoxVertical);
@@ -57,6 +64,8 @@ void write_banner(platform::Console& console, const char* var1, const char* var2
   write_box_line(console, kBoxBottomLeft, kBoxBottomRight);
   console.write("\r\n");
 }
+
+namespace {
 
 void write_help(platform::Console& console) {
   console.write("\n");
@@ -103,14 +112,23 @@ bool ask_surface_plan(int argc, const char* const* argv, platform::Console& cons
 
   // 1. Usage: asked for, no file name, or an argument longer than its field.
   if (argc >= 2 && (std::strcmp(argv[1], "-h") == 0 || std::strcmp(argv[1], "--help") == 0)) {
-    write_usage(console);
+    write_weftgen_usage(console);
     status = kWeftgenHelpShown;
     return false;
   }
   if (argc < 2 || argv[1][0] == '\0' || std::strlen(argv[1]) > kMaxFileNameArgument ||
       (argc >= 3 && std::strlen(argv[2]) >= kVariableNameSize) ||
       (argc >= 4 && std::strlen(argv[3]) >= kVariableNameSize)) {
-    write_usage(console);
+    write_weftgen_usage(console);
+    status = kWeftgenUsage;
+    return false;
+  }
+
+  // A name that ends with a separator names a folder: "dir/" would become
+  // "dir/.qmz", a hidden file in it.
+  if (name_ends_with_separator(argv[1])) {
+    console.flush();
+    std::fprintf(stderr, "weftgen: %s: names a folder, not a file\n", argv[1]);
     status = kWeftgenUsage;
     return false;
   }
@@ -121,7 +139,7 @@ bool ask_surface_plan(int argc, const char* const* argv, platform::Console& cons
   if (argc >= 4) std::snprintf(s.var2, sizeof s.var2, "%s", argv[3]);
 
   // 3, 4. Banner and help.
-  write_banner(console, s.var1, s.var2);
+  write_weftgen_banner(console, s.var1, s.var2);
   write_help(console);
 
   // 5-7. The three expressions, each tested as soon as it is typed.
@@ -163,18 +181,11 @@ bool ask_surface_plan(int argc, const char* const* argv, platform::Console& cons
   console.write("Color 2 = ");
   ask_count(console, s.color2, 1, 15, 1);
 
-  // 11. The extension, when the name has no dot anywhere.
-  if (str_find_char('.', s.file_name) == -1) {
+  // 11. The extension, when the name has no dot anywhere; "-" is standard
+  // output.
+  if (std::strcmp(s.file_name, "-") != 0 && str_find_char('.', s.file_name) == -1) {
     std::strcat(s.file_name, ".qmz");  // fits: at most 195 + 4 characters
   }
 
   return true;
-}
-
-int run_weftgen(int argc, const char* const* argv, platform::Console& console) {
-  SurfacePlan plan;
-  int status = kWeftgenCreated;
-  if (!ask_surface_plan(argc, argv, console, plan, status)) return status;
-  // 12-15. The file, and the outcome.
-  return write_surface_file(plan, console);
 }

@@ -103,7 +103,7 @@ TEST(WeftgenUsage, NoArgumentHelpAndOverLongArguments) {
   } cases[] = {
       {{}, kWeftgenUsage},
       {{"-h"}, kWeftgenHelpShown},
-      {{"--help", "u", "v"}, kWeftgenHelpShown},
+      {{"-h", "u", "v"}, kWeftgenHelpShown},
       {{""}, kWeftgenUsage},
       {{name196}, kWeftgenUsage},
       {{"f", var50}, kWeftgenUsage},
@@ -122,6 +122,26 @@ TEST(WeftgenUsage, NoArgumentHelpAndOverLongArguments) {
     EXPECT_EQ(r.status, kWeftgenCreated);
   }
   EXPECT_TRUE(file_exists(here / (name195 + ".qmz")));
+
+  // --help: the usage text, then the options.
+  const Outcome help = run({"--help", "u", "v"}, "ignored\n");
+  EXPECT_EQ(help.status, kWeftgenHelpShown);
+  EXPECT_EQ(help.output.rfind(kUsage, 0), 0u);
+  EXPECT_NE(help.output.find("--subdivisions N1[xN2]"), std::string::npos);
+}
+
+// A name whose last part is empty names a folder: refused before any
+// question, nothing written in the folder.
+TEST(WeftgenUsage, NameEndingWithASeparatorIsRefusedBeforeAnyQuestion) {
+  InScratchDir here;
+  ASSERT_EQ(0, ::mkdir((here / "dir").c_str(), 0755));
+  for (const char* name : {"dir/", "dir\\"}) {
+    const Outcome r = run({name, "u", "v"}, kTypicalAnswers);
+    EXPECT_EQ(r.status, kWeftgenUsage) << name;
+    EXPECT_EQ(r.output, "") << name;
+  }
+  EXPECT_EQ(entries(here / "dir"), std::vector<std::string>{});
+  EXPECT_FALSE(file_exists(here / "dir\\.qmz"));
 }
 
 TEST(WeftgenDialogue, TypicalRoadTranscriptAndFile) {

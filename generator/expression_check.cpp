@@ -1,7 +1,9 @@
 #include "generator/expression_check.h"
 
+#include <cstdio>
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "common/text.h"
 #include "generator/expression_eval.h"
@@ -54,11 +56,62 @@ int16_t check_function_names(const char* text) {
   }
 }
 
-int16_t check_expression(char* text) {
+int16_t check_expression(char* text) { return check_expression_at(text, nullptr); }
+
+namespace {
+
+bool is_blank_removed(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// The first name written directly before "(" that is neither a function nor
+// one of the other names the check replaces, in a text without blanks, upper
+// case, before the replacements; scanned as check_function_names() does.
+int32_t unknown_name_position(const char* text) {
+  size_t i = 0;
+  for (;;) {
+    while (in_set(text[i], kSkippedBetweenNames)) ++i;
+    const size_t start = i;
+    while (in_set(text[i], kNameChars)) ++i;
+    if (text[i] == '(') {
+      const size_t len = i - start;
+      bool known = expr_function_named(text + start, len) != nullptr ||
+                   (len == 2 && std::strncmp(text + start, "PI", 2) == 0);
+      for (const ExprFunction& f : expr_functions) {
+        if (f.alias != nullptr && std::strlen(f.alias) == len) {
+          char upper[16];
+          std::snprintf(upper, sizeof upper, "%s", f.alias);
+          str_upper(upper);
+          if (std::strncmp(upper, text + start, len) == 0) known = true;
+        }
+      }
+      if (!known) return static_cast<int32_t>(start);
+    }
+    if (text[i] == '\0') return -1;
+    ++i;
+    if (text[i] == '\0') return -1;
+  }
+}
+
+}  // namespace
+
+int16_t check_expression_at(char* text, int32_t* position) {
+  // Where each character of the text without blanks stood as typed.
+  std::vector<int32_t> typed_at;
+  auto reject_at = [&](int16_t code, int32_t at) {
+    if (position != nullptr) {
+      *position = at >= 0 && static_cast<size_t>(at) < typed_at.size() ? typed_at[at] : -1;
+    }
+    return reject(code);
+  };
+
   // A text that fills the whole buffer was cut when it was read: too long.
   size_t typed = 0;
   while (typed < kExpressionSize && text[typed] != '\0') ++typed;
-  if (typed >= kExpressionSize) return reject(kExprTooLong);
+  if (typed >= kExpressionSize) return reject_at(kExprTooLong, -1);
+  if (position != nullptr) {
+    for (size_t i = 0; i < typed; ++i) {
+      if (!is_blank_removed(text[i])) typed_at.push_back(static_cast<int32_t>(i));
+    }
+  }
 
   str_remove_char(text, ' ');
   str_remove_char(text, '\t');
@@ -67,25 +120,32 @@ int16_t check_expression(char* text) {
 
   const size_t length = std::strlen(text);
   if (length > 0) {
-    if (in_set(text[0], kNotFirst)) return reject(kExprBadBegin);
-    if (in_set(text[length - 1], kNotLast)) return reject(kExprBadEnd);
+    if (in_set(text[0], kNotFirst)) return reject_at(kExprBadBegin, 0);
+    if (in_set(text[length - 1], kNotLast)) {
+      return reject_at(kExprBadEnd, static_cast<int32_t>(length - 1));
+    }
   }
 
   size_t opening = 0, closing = 0;
   for (size_t i = 0; i < length; ++i) {
     const char c = text[i];
     const char next = text[i + 1];  // the terminator after the last character
-    if (!in_set(c, kAllowed)) return reject(kExprInvalidCharacter);
+    const int32_t here = static_cast<int32_t>(i);
+    if (!in_set(c, kAllowed)) return reject_at(kExprInvalidCharacter, here);
     if (c == ')' && next != '\0' && !in_set(next, kAfterClose))
-      return reject(kExprOperatorExpected);
+      return reject_at(kExprOperatorExpected, here + 1);
     if (in_set(c, kNumberChars) && next != '\0' && !in_set(next, kAfterNumber)) {
-      return reject(kExprOperatorExpected);
+      return reject_at(kExprOperatorExpected, here + 1);
     }
-    if (in_set(c, kOperators) && in_set(next, kOperators)) return reject(kExprOperatorFollows);
+    if (in_set(c, kOperators) && in_set(next, kOperators)) {
+      return reject_at(kExprOperatorFollows, here + 1);
+    }
     if (c == '(') ++opening;
     else if (c == ')') ++closing;
   }
-  if (opening != closing) return reject(kExprBracketCount);
+  if (opening != closing) return reject_at(kExprBracketCount, -1);
+  // The names are looked for again only when they fail, on this copy.
+  const std::string before_names = position != nullptr ? std::string(text, length) : "";
 
   // The alternative names, on a copy that may grow: "pi" alone adds 20
   // characters. The result must still fit the buffer.
@@ -97,10 +157,13 @@ int16_t check_expression(char* text) {
   for (const ExprFunction& f : expr_functions) {
     if (f.alias != nullptr) str_replace_word(work, f.alias, f.name, word_delimiters);
   }
-  if (work.size() > kExpressionSize - 1) return reject(kExprTooLong);
+  if (work.size() > kExpressionSize - 1) return reject_at(kExprTooLong, -1);
   std::memcpy(text, work.c_str(), work.size() + 1);
 
   str_replace_char(text, ',', '.');
-  if (check_function_names(text) == 0) return reject(kExprUnknownFunction);
+  if (check_function_names(text) == 0) {
+    return reject_at(kExprUnknownFunction,
+                     position != nullptr ? unknown_name_position(before_names.c_str()) : -1);
+  }
   return 1;
 }

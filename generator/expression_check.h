@@ -17,5 +17,12 @@ constexpr size_t kExpressionSize = 300;
 /// 12 at once. A rejected text may be left partly rewritten.
 int16_t check_expression(char* text);
 
+/// check_expression(), telling also where a rejected text went wrong:
+/// `*position` receives the position in `text` as it was given (blanks
+/// counted) of the first character found at fault, or -1 when the fault
+/// belongs to no one character (bracket counts, length). Unchanged when the
+/// text passes.
+int16_t check_expression_at(char* text, int32_t* position);
+
 /// 1 when every name written directly before "(" is a known function.
 int16_t check_function_names(const char* text);

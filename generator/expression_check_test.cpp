@@ -23,7 +23,26 @@ Checked check(const std::string& typed) {
   std::memcpy(buf, typed.c_str(), typed.size() + 1);
   expr_error = 99;
   const int16_t r = check_expression(buf);
-  return {r, expr_error, buf};
+  const Checked checked{r, expr_error, buf};
+
+  // check_expression_at() is the same test, telling also where a refused
+  // text failed: a position within the typed text, or -1.
+  char again[kExpressionSize];
+  std::memset(again, '#', sizeof again);
+  std::memcpy(again, typed.c_str(), typed.size() + 1);
+  expr_error = 99;
+  int32_t position = -7;
+  EXPECT_EQ(r, check_expression_at(again, &position)) << typed;
+  EXPECT_EQ(checked.code, expr_error) << typed;
+  EXPECT_EQ(checked.text, std::string(again)) << typed;
+  if (r == 1) {
+    EXPECT_EQ(-7, position) << typed;
+  } else {
+    EXPECT_GE(position, -1) << typed;
+    EXPECT_LT(position, static_cast<int32_t>(typed.size())) << typed;
+  }
+  expr_error = checked.code;
+  return checked;
 }
 
 struct Case {

@@ -10,5 +10,8 @@ int main(int argc, char** argv) {
   // not end the program half-way through the file.
   std::signal(SIGXFSZ, SIG_IGN);
   platform::StdConsole console;
-  return run_weftgen(argc, argv, console);
+  // When the scene goes to standard output, what the console shows goes to
+  // standard error.
+  platform::StdConsole messages(stdin, stderr);
+  return run_weftgen(argc, argv, console, messages);
 }

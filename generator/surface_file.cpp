@@ -14,15 +14,46 @@ namespace {
 constexpr unsigned char kSquare = 254;  // code page 437
 
 // One line on standard error, after what the console has shown so far.
-void tell_error(platform::Console& console, const char* what, const char* name, int error,
-                const char* afterwards = "") {
+void tell_error(platform::Console& console, const SurfaceFileVoice& voice, const char* what,
+                const char* name, int error, const char* afterwards = "") {
   console.flush();
-  std::fprintf(stderr, "weftgen: %s %s: %s%s\n", what, name, std::strerror(error), afterwards);
+  std::fprintf(stderr, "weftgen: %s%s %s: %s%s\n", voice.where.c_str(), what, name,
+               std::strerror(error), afterwards);
+}
+
+// The scene to standard output: nothing to replace, nothing to remove.
+int write_surface_to_stdout(const SurfacePlan& plan, platform::Console& console,
+                            const SurfaceFileVoice& voice) {
+  console.flush();
+  errno = 0;
+  bool written = write_surface(plan, stdout);
+  int error = errno;
+  if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+    if (written) error = errno;
+    written = false;
+  }
+  if (!written) {
+    tell_error(console, voice, "cannot write", "standard output", error != 0 ? error : EIO);
+    return kWeftgenWriteFailed;
+  }
+  if (!voice.quiet) {
+    console.write("\n");
+    console.write_cp437(kSquare);
+    console.write(" File written to standard output\n");
+  }
+  return kWeftgenCreated;
 }
 
 }  // namespace
 
 int write_surface_file(const SurfacePlan& plan, platform::Console& console) {
+  return write_surface_file(plan, console, SurfaceFileVoice{});
+}
+
+int write_surface_file(const SurfacePlan& plan, platform::Console& console,
+                       const SurfaceFileVoice& voice) {
+  if (std::strcmp(plan.file_name, "-") == 0) return write_surface_to_stdout(plan, console, voice);
+
   // The file, found case-blind. Lines end with CR LF, written explicitly.
   const std::string path = platform::resolve_case_blind(plan.file_name);
   OutputFile output;
@@ -30,18 +61,18 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console) {
   if (out == nullptr && output.refused()) {
     // An existing scene that cannot be replaced safely is left as it was.
     console.flush();
-    std::fprintf(stderr, "weftgen: cannot replace %s: %s; it was left as it was\n", plan.file_name,
-                 output.refusal().c_str());
+    std::fprintf(stderr, "weftgen: %scannot replace %s: %s; it was left as it was\n",
+                 voice.where.c_str(), plan.file_name, output.refusal().c_str());
     return kWeftgenWriteFailed;
   }
   if (out == nullptr) {
-    tell_error(console, "cannot create", plan.file_name, errno);
+    tell_error(console, voice, "cannot create", plan.file_name, errno);
     return kWeftgenCannotOpen;
   }
 
   // Room for the final message, and a word while the surface is sampled.
-  console.write("\n");
-  if (console.is_terminal()) {
+  if (!voice.quiet) console.write("\n");
+  if (!voice.quiet && console.is_terminal()) {
     console.note_cursor();
     console.write("Thinking...");
   }
@@ -58,20 +89,21 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console) {
 
   // "Thinking..." goes, then the outcome. A terminal without escape
   // sequences keeps it, and the outcome follows on the next line.
-  if (console.writes_escapes()) {
+  if (!voice.quiet && console.writes_escapes()) {
     console.return_to_noted_cursor();
     console.clear_to_end_of_line();
-  } else if (console.is_terminal()) {
+  } else if (!voice.quiet && console.is_terminal()) {
     console.write("\n");
   }
   if (!written) {
     // Removes what was written, never a device or a link, nor an older
     // scene that a complete file would have replaced.
     const bool removed = output.discard();
-    tell_error(console, "cannot write", plan.file_name, error != 0 ? error : EIO,
+    tell_error(console, voice, "cannot write", plan.file_name, error != 0 ? error : EIO,
                removed ? "; the unfinished file was removed" : "");
     return kWeftgenWriteFailed;
   }
+  if (voice.quiet) return kWeftgenCreated;
   char shown[kFileNameSize];
   std::snprintf(shown, sizeof shown, "%s", plan.file_name);
   str_upper(shown);

@@ -2,6 +2,8 @@
 // meanwhile; the step after the dialogue.
 #pragma once
 
+#include <string>
+
 #include "generator/surface.h"
 #include "generator/weftgen_status.h"
 #include "platform/console.h"
@@ -14,3 +16,18 @@
 /// console, or one line on standard error. Returns kWeftgenCreated,
 /// kWeftgenCannotOpen or kWeftgenWriteFailed (the unfinished file removed).
 int write_surface_file(const SurfacePlan& plan, platform::Console& console);
+
+/// How write_surface_file() speaks, beyond the dialogue's way.
+struct SurfaceFileVoice {
+  /// Nothing on the console on success: no "Thinking...", no final line.
+  bool quiet = false;
+  /// Put after "weftgen: " in the error lines, to say where the surface
+  /// came from ("list.txt:3: ").
+  std::string where;
+};
+
+/// write_surface_file() as `voice` says. The name "-" writes the scene to
+/// standard output (the console is then expected to be standard error); the
+/// final line is then "File written to standard output".
+int write_surface_file(const SurfacePlan& plan, platform::Console& console,
+                       const SurfaceFileVoice& voice);

@@ -3,8 +3,9 @@
 
 enum WeftgenStatus : int {
   kWeftgenCreated = 0,      // the file was written in full
-  kWeftgenHelpShown = 0,    // -h or --help: the usage text, as asked
-  kWeftgenUsage = 1,        // no file name, or an argument too long
+  kWeftgenHelpShown = 0,    // -h, --help or --version: the text, as asked
+  kWeftgenUsage = 1,        // no file name, an argument too long, a name that ends with '/',
+                            // a wrong option or option value, a batch file not read
   kWeftgenRejected = 2,     // an expression failed its test
   kWeftgenCannotOpen = 3,   // the output file could not be created
   kWeftgenWriteFailed = 4,  // writing failed, or an older file may not be replaced; it is kept

@@ -4,18 +4,28 @@
 // The picture is converted from colour indices to RGB and shown only at a
 // pause and while the program waits for a key, so that the window never
 // shows a half-erased frame. Closing the window ends a pause at once and
-// queues ESC, so the run ends as ESC would end it.
+// queues ESC, so the run ends as ESC would end it; a key that ends the run
+// (ESC, Ctrl-Q, an extended key) ends a pause at once too.
+//
+// The program keeps the usual meaning of signals: SDL installs no handler
+// of its own, so SIGINT and SIGTERM end the program of that signal. When the
+// display goes away (its server ends), the program ends with one line on
+// standard error and status 2, in place of the display library's report.
 #include "platform/drivers.h"
 
 #ifdef WEFT_HAVE_SDL2
 
 #include <SDL.h>
 #include <dlfcn.h>
+#include <errno.h>
 #include <link.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <deque>
+#include <string>
 
 #include "platform/keys.h"
 
@@ -37,6 +47,52 @@ int pin_library(dl_phdr_info* info, size_t, void*) {
 }
 
 void pin_loaded_libraries() { dl_iterate_phdr(pin_library, nullptr); }
+
+// The exit status when the display is lost while the picture runs: that of
+// a run that could start no graphics.
+constexpr int kDisplayLostStatus = 2;
+
+// Called by the X library when the connection to the display breaks. It
+// must not return (the library would end the program after its own
+// report); only async-signal-safe calls, as the library may be in any state.
+extern "C" int on_display_lost(void*) {
+  static const char kText[] = ": the display went away; the run ends\n";
+  const char* name = program_invocation_short_name;
+  if (write(STDERR_FILENO, name, std::strlen(name)) >= 0) {
+    if (write(STDERR_FILENO, kText, sizeof kText - 1) < 0) {}
+  }
+  _exit(kDisplayLostStatus);
+}
+
+// Puts on_display_lost() in place of the X library's handler of a lost
+// connection, when SDL runs on X11 (it loads the library itself, so it is
+// looked up rather than linked).
+void watch_x11_connection() {
+  using IoErrorHandler = int (*)(void*);
+  using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
+  void* set = dlsym(RTLD_DEFAULT, "XSetIOErrorHandler");
+  if (set == nullptr) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (x11 != nullptr) set = dlsym(x11, "XSetIOErrorHandler");
+  }
+  if (set != nullptr) reinterpret_cast<SetIoErrorHandler>(set)(on_display_lost);
+}
+
+// True when WAYLAND_DISPLAY names a socket that is there: an absolute path,
+// or a name in XDG_RUNTIME_DIR. A name left over from another session
+// would only make the Wayland library complain on standard error.
+bool wayland_socket_there(const char* display) {
+  std::string path;
+  if (display[0] == '/') {
+    path = display;
+  } else {
+    const char* dir = std::getenv("XDG_RUNTIME_DIR");
+    if (dir == nullptr || dir[0] != '/') return false;
+    path = std::string(dir) + "/" + display;
+  }
+  struct stat st;
+  return stat(path.c_str(), &st) == 0 && S_ISSOCK(st.st_mode);
+}
 
 // The DOS codes of a key press in the window; 0 codes for keys that give none.
 int codes_of(const SDL_Keysym& ks, int codes[2]) {
@@ -111,19 +167,23 @@ class SdlDriver : public Driver {
   bool start() override {
     stop();
     // Try only the displays that are there: X11 when DISPLAY is set, Wayland
-    // when WAYLAND_DISPLAY is. Probing others prints messages on stderr, and
-    // the viewer reports nothing. SDL_VIDEODRIVER, when set, decides.
+    // when WAYLAND_DISPLAY names a socket that exists. Probing others prints
+    // messages on stderr. SDL_VIDEODRIVER, when set, decides.
     const char* wanted = std::getenv("SDL_VIDEODRIVER");
     if (wanted == nullptr || *wanted == '\0') {
       const char* wayland = std::getenv("WAYLAND_DISPLAY");
       const char* x11 = std::getenv("DISPLAY");
-      const bool has_wayland = wayland != nullptr && *wayland != '\0';
+      const bool has_wayland =
+          wayland != nullptr && *wayland != '\0' && wayland_socket_there(wayland);
       const bool has_x11 = x11 != nullptr && *x11 != '\0';
       if (!has_wayland && !has_x11) return false;
       SDL_SetHint(SDL_HINT_VIDEODRIVER, has_wayland && has_x11 ? "x11,wayland"
                                         : has_x11              ? "x11"
                                                                : "wayland");
     }
+    // SIGINT and SIGTERM keep their usual action (SDL would turn them into
+    // a request to close the window).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     // Only a real display will do: never a video driver that shows nothing.
     const char* video = SDL_GetCurrentVideoDriver();
@@ -134,6 +194,7 @@ class SdlDriver : public Driver {
       return false;
     }
     sdl_on_ = true;
+    if (std::strcmp(video, "x11") == 0) watch_x11_connection();
 
     int scale = 1;
     SDL_Rect usable;
@@ -216,7 +277,7 @@ class SdlDriver : public Driver {
     show(screen);
     const Uint64 end = SDL_GetTicks64() + ms;
     pump();
-    while (!closed_) {
+    while (!closed_ && !quit_key_first()) {
       const Uint64 now = SDL_GetTicks64();
       if (now >= end) break;
       SDL_Event e;
@@ -225,6 +286,9 @@ class SdlDriver : public Driver {
   }
 
  private:
+  // A key that ends the run is the next to be read: a pause ends at once.
+  bool quit_key_first() const { return !keys_.empty() && ends_the_run(keys_.front()); }
+
   void pump() {
     SDL_Event e;
     while (SDL_PollEvent(&e) != 0) handle(e);

@@ -13,6 +13,7 @@
 #include <cstring>
 #include <string>
 
+#include "platform/keys.h"
 #include "platform/terminal_guard.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_paint.h"
@@ -104,13 +105,13 @@ class TerminalDriver : public Driver {
   // Reads key bytes until `deadline` (monotonic ms; -1: until a key comes).
   // An ESC that arrived last is given its time to become a sequence, also
   // past the deadline. With `quit_only`, only a key that ends the run (ESC,
-  // or an extended key) ends the wait before the deadline. With
+  // Ctrl-Q or an extended key) ends the wait before the deadline. With
   // `may_show`, a resized or disturbed terminal is repainted at once.
   void collect(int64_t deadline, bool may_show, bool quit_only) {
     for (;;) {
       if (may_show && last_ != nullptr && Guard::needs_repaint()) show(*last_);
       if (eof_) return;
-      if (keys_.has_key() && (!quit_only || keys_.peek() == 27 || keys_.peek() == 0)) return;
+      if (keys_.has_key() && (!quit_only || ends_the_run(keys_.peek()))) return;
       int64_t now = now_ms();
       int64_t until = deadline;
       if (keys_.pending()) {

@@ -30,4 +30,16 @@ struct KeyPress {
 /// 1 or 2).
 int dos_key_codes(const KeyPress& key, int codes[2]);
 
+/// Key codes with a meaning of their own to the viewer.
+constexpr int kCodeExtended = 0;  ///< first code of an extended key
+constexpr int kCodeCtrlQ = 17;
+constexpr int kCodeEscape = 27;
+
+/// True for the first code of a key that ends the viewer's run: ESC,
+/// Ctrl-Q and every extended key (Alt-Q among them). The drivers end a
+/// pause early for these; the viewer's frame loop ends on them.
+constexpr bool ends_the_run(int first_code) {
+  return first_code == kCodeEscape || first_code == kCodeCtrlQ || first_code == kCodeExtended;
+}
+
 }  // namespace platform

@@ -12,6 +12,8 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "platform/signals.h"
+
 namespace platform {
 namespace terminal {
 
@@ -34,10 +36,9 @@ volatile sig_atomic_t g_raw_on = 0;   // raw mode and alternate screen on
 volatile sig_atomic_t g_resized = 0;  // SIGWINCH seen
 volatile sig_atomic_t g_repaint = 0;  // screen content unknown
 
-const int kFatalSignals[] = {SIGINT, SIGTERM, SIGHUP, SIGQUIT, SIGSEGV,
-                             SIGBUS, SIGFPE,  SIGILL, SIGABRT};
-constexpr size_t kFatalCount = sizeof kFatalSignals / sizeof kFatalSignals[0];
-struct sigaction g_old_fatal[kFatalCount];
+// The action run by the shared handler of the signals that end the program
+// (platform/signals.h), between begin() and end().
+CleanupId g_fatal_action = -1;
 struct sigaction g_old_winch, g_old_tstp, g_old_cont;
 
 void write_all_raw(const char* data, size_t n) {
@@ -73,17 +74,11 @@ void enter_raw() {
   g_repaint = 1;
 }
 
-void on_fatal(int sig) {
+// Run from the handler of every catchable signal that ends the program;
+// that handler then raises the signal again with its default action.
+void leave_raw_on_signal(void*) {
   const int saved_errno = errno;
   leave_raw();
-  // Then whatever was there before us: die of the same signal by default,
-  // or the earlier handler (a sanitizer's report, say). The signal raised
-  // here is delivered as soon as this handler returns; a fault simply
-  // happens again.
-  for (size_t i = 0; i < kFatalCount; ++i) {
-    if (kFatalSignals[i] == sig) sigaction(sig, &g_old_fatal[i], nullptr);
-  }
-  raise(sig);
   errno = saved_errno;
 }
 
@@ -156,11 +151,10 @@ bool Guard::begin() {
     std::atexit(at_exit_guard);
     guard_registered = true;
   }
-  for (size_t i = 0; i < kFatalCount; ++i) {
-    // A signal ignored before (SIGHUP under nohup, say) stays ignored.
-    sigaction(kFatalSignals[i], nullptr, &g_old_fatal[i]);
-    if (g_old_fatal[i].sa_handler != SIG_IGN) install(kFatalSignals[i], on_fatal, nullptr);
-  }
+  // Every catchable signal that ends the program gives the terminal back
+  // first (one ignored before, SIGHUP under nohup say, stays ignored).
+  g_fatal_action = on_fatal_signal_call(leave_raw_on_signal, nullptr);
+  if (g_fatal_action < 0) return false;
   install(SIGWINCH, on_winch, &g_old_winch);
   install(SIGTSTP, on_tstp, &g_old_tstp);
   install(SIGCONT, on_cont, &g_old_cont);
@@ -174,7 +168,8 @@ bool Guard::begin() {
 void Guard::end() {
   leave_raw();
   g_session = 0;
-  for (size_t i = 0; i < kFatalCount; ++i) sigaction(kFatalSignals[i], &g_old_fatal[i], nullptr);
+  cancel_fatal_signal_action(g_fatal_action);
+  g_fatal_action = -1;
   sigaction(SIGWINCH, &g_old_winch, nullptr);
   sigaction(SIGTSTP, &g_old_tstp, nullptr);
   sigaction(SIGCONT, &g_old_cont, nullptr);

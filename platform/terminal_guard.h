@@ -4,9 +4,10 @@
 // While a session runs, the terminal is in raw mode (no echo, no line
 // editing, keys that would send signals arrive as bytes) and shows the
 // alternate screen with the cursor hidden. However the program leaves (stop,
-// exit, a fatal signal) the terminal is restored; Ctrl-Z (SIGTSTP) restores
-// it while the program is stopped and SIGCONT takes it again. Only one
-// session exists at a time.
+// exit, any catchable signal that ends it, through platform/signals.h) the
+// terminal is restored; Ctrl-Z (SIGTSTP) restores it while the program is
+// stopped and SIGCONT takes it again. Only one session exists at a time.
+// SIGKILL cannot be caught: after `kill -9` the user types `reset`.
 #pragma once
 
 #include <cstddef>

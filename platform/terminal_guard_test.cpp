@@ -94,6 +94,38 @@ TEST(TerminalGuard, HoldsTheTerminalForOneSessionAndGivesItBack) {
   EXPECT_TRUE(same_settings(before, after));
 }
 
+// Killed by any catchable signal that ends a program (not only the few the
+// guard once handled itself), the session gives the terminal back, and the
+// program then ends of that signal.
+TEST(TerminalGuard, GivesTheTerminalBackOnEverySignalThatEndsTheProgram) {
+  for (const int sig :
+       {SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM, SIGPROF, SIGTERM, SIGRTMIN + 3}) {
+    SCOPED_TRACE(sig);
+    PtySession pty(80, 24);
+    ASSERT_TRUE(pty.ok());
+    struct termios before;
+    ASSERT_EQ(tcgetattr(pty.slave(), &before), 0);
+    pty.start([](int rep) {
+      // Every signal at its default action, as in a program just started.
+      for (int s = 1; s < NSIG; ++s) signal(s, SIG_DFL);
+      if (!Guard::begin()) return 11;
+      if (!report(rep, '1')) return 12;
+      for (;;) pause();
+    });
+    char step = 0;
+    EXPECT_EQ(pty.until_step(&step), kEnterBytes);
+    ASSERT_EQ(step, '1');
+    pty.kill_child(sig);
+    EXPECT_EQ(pty.until_step(), kLeaveBytes);
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+    EXPECT_EQ(WTERMSIG(status), sig);
+    struct termios after;
+    ASSERT_EQ(tcgetattr(pty.slave(), &after), 0);
+    EXPECT_TRUE(same_settings(before, after));
+  }
+}
+
 }  // namespace
 }  // namespace terminal
 }  // namespace platform

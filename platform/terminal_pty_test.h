@@ -3,6 +3,7 @@
 // terminal driver and of its guard.
 #pragma once
 
+#include <errno.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
@@ -140,9 +141,21 @@ class PtySession {
 };
 
 // Tells the parent that step `step` is done and waits until it has looked.
+// The parent may resize the terminal while the child waits here, and the
+// guard's SIGWINCH handler interrupts system calls (no SA_RESTART, so that
+// a resize wakes a waiting poll): a call cut short by a signal is made
+// again rather than taken for a failed step.
 inline bool report(int fd, char step) {
+  ssize_t n;
+  do {
+    n = write(fd, &step, 1);
+  } while (n < 0 && errno == EINTR);
+  if (n != 1) return false;
   char go;
-  return write(fd, &step, 1) == 1 && read(child_ack_fd, &go, 1) == 1;
+  do {
+    n = read(child_ack_fd, &go, 1);
+  } while (n < 0 && errno == EINTR);
+  return n == 1;
 }
 
 // What the guard writes when it takes the terminal and gives it back.

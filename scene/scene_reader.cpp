@@ -1,5 +1,8 @@
 #include "scene/scene_reader.h"
 
+#include <sys/stat.h>
+
+#include <cerrno>
 #include <cfloat>
 #include <charconv>
 #include <cmath>
@@ -218,12 +221,17 @@ uint16_t parse_count_line(const char* line) {
 
 SceneLoad refuse(Scene& scene, SceneRefusal refusal, uint32_t line) {
   scene.release();
-  return SceneLoad{refusal, line};
+  SceneLoad load;
+  load.refusal = refusal;
+  load.line = line;
+  return load;
 }
 
-// The refusal for a line that read_scene_line did not give (result 0 or -1).
-SceneRefusal line_refusal(int16_t read_result) {
-  return read_result < 0 ? SceneRefusal::kLineTooLong : SceneRefusal::kLineMissing;
+// The refusal for a line that read_scene_line did not give (result 0 or -1):
+// too long, cut off by the end of the file, or not there at all.
+SceneRefusal line_refusal(int16_t read_result, const char* line) {
+  if (read_result < 0) return SceneRefusal::kLineTooLong;
+  return line[0] != '\0' ? SceneRefusal::kLineUnended : SceneRefusal::kLineMissing;
 }
 
 }  // namespace
@@ -276,9 +284,14 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
   char line[kSceneLineSize];
   uint32_t number = 1;  // of the line read next
   int16_t read = 0;
-  SceneLineReader lines(file);
 
-  if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read), number);
+  // A file without a single byte is told apart from one that is cut short.
+  const int first = getc_unlocked(file);
+  if (first == EOF) return refuse(scene, SceneRefusal::kEmpty, 0);
+  ungetc(first, file);
+
+  SceneLineReader lines(file);
+  if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read, line), number);
   skip_byte_order_mark(line);
   const uint16_t point_count = parse_count_line(line);
   scene.points.reset(new (std::nothrow) ScenePoint[static_cast<size_t>(point_count) + 1]);
@@ -287,7 +300,8 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
 
   for (int i = 1; i <= point_count; ++i) {
     ++number;
-    if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read), number);
+    if ((read = lines.read(line)) != 1)
+      return refuse(scene, line_refusal(read, line), number);
     ScenePoint& p = scene.points[i];
     if (!parse_point_line(line, p))
       return refuse(scene, SceneRefusal::kCoordinateOutOfRange, number);
@@ -301,7 +315,8 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
   normalise_points(scene, box);
 
   ++number;
-  if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read), number);
+  if ((read = lines.read(line)) != 1)
+    return refuse(scene, line_refusal(read, line), number);
   const uint16_t path_count = parse_count_line(line);
   scene.path.reset(new (std::nothrow) PathStep[static_cast<size_t>(path_count) + 1]);
   if (!scene.path) return refuse(scene, SceneRefusal::kNoMemory, number);
@@ -309,13 +324,18 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
 
   for (int i = 1; i <= path_count; ++i) {
     ++number;
-    if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read), number);
+    if ((read = lines.read(line)) != 1)
+      return refuse(scene, line_refusal(read, line), number);
     PathStep& step = scene.path[i];
     parse_step_line(line, step);
     // Drawing reads points[step.point]: a number outside the table is refused
     // here rather than read there.
     if (step.point < 1 || step.point > point_count) {
-      return refuse(scene, SceneRefusal::kStepPointOutOfRange, number);
+      const uint16_t named = step.point;  // refuse() frees the table
+      SceneLoad load = refuse(scene, SceneRefusal::kStepPointOutOfRange, number);
+      load.step_point = named;
+      load.point_count = point_count;
+      return load;
     }
   }
   return SceneLoad{};
@@ -323,8 +343,53 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
 
 SceneLoad load_scene(Scene& scene, const char* name, SceneOpener open) {
   std::FILE* file = open(name, "rb");
-  if (file == nullptr) return refuse(scene, SceneRefusal::kCannotOpen, 0);
-  const SceneLoad result = load_scene_from(scene, file);
+  if (file == nullptr) {
+    const int error = errno;
+    SceneLoad load = refuse(scene, SceneRefusal::kCannotOpen, 0);
+    load.error = error;
+    if (error == ENOENT) load.refusal = SceneRefusal::kNotFound;
+    if (error == EISDIR) load.refusal = SceneRefusal::kDirectory;
+    if (error == ENODEV) load.refusal = SceneRefusal::kNotRegularFile;
+    if (error == EACCES) load.refusal = SceneRefusal::kNoPermission;
+    return load;
+  }
+  SceneLoad result = load_scene_from(scene, file);
+  if (result.refusal == SceneRefusal::kEmpty) {
+    struct stat st;
+    if (fstat(fileno(file), &st) == 0 && S_ISFIFO(st.st_mode))
+      result.refusal = SceneRefusal::kEmptyPipe;
+  }
   std::fclose(file);
   return result;
+}
+
+std::string describe_refusal(const SceneLoad& load) {
+  std::string text;
+  if (load.line > 0) text = "line " + std::to_string(load.line) + ": ";
+  switch (load.refusal) {
+    case SceneRefusal::kNone: return "";
+    case SceneRefusal::kCannotOpen:
+      text += std::string("cannot be opened: ") + std::strerror(load.error);
+      break;
+    case SceneRefusal::kLineMissing: text += "the file ends before this line"; break;
+    case SceneRefusal::kLineUnended: text += "the file ends inside this line (no line end)"; break;
+    case SceneRefusal::kLineTooLong: text += "longer than 999 characters"; break;
+    case SceneRefusal::kCoordinateOutOfRange:
+      text += "a coordinate beyond the range of 32-bit floats";
+      break;
+    case SceneRefusal::kStepPointOutOfRange:
+      text += "path step names point " + std::to_string(load.step_point) + " of " +
+              std::to_string(load.point_count);
+      break;
+    case SceneRefusal::kNoMemory:
+      text += "not enough memory for the table this line asks for";
+      break;
+    case SceneRefusal::kNotFound: text += "no such file"; break;
+    case SceneRefusal::kDirectory: text += "is a directory, not a scene file"; break;
+    case SceneRefusal::kNotRegularFile: text += "is a device, not a scene file"; break;
+    case SceneRefusal::kNoPermission: text += "may not be read (permission denied)"; break;
+    case SceneRefusal::kEmpty: text += "the file is empty"; break;
+    case SceneRefusal::kEmptyPipe: text += "a pipe that gave nothing (no writer)"; break;
+  }
+  return text;
 }

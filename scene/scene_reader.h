@@ -11,28 +11,46 @@
 #include <cstdint>
 #include <cstdio>
 #include <memory>
+#include <string>
 
 #include "scene/scene.h"
 
 /// Why a scene file was refused.
 enum class SceneRefusal : uint8_t {
   kNone = 0,              // loaded
-  kCannotOpen,            // the file could not be opened
-  kLineMissing,           // the file ends before a needed line has its line end
+  kCannotOpen,            // the file could not be opened (see SceneLoad::error)
+  kLineMissing,           // the file ends before a needed line
   kLineTooLong,           // a line holds more than 999 characters
   kCoordinateOutOfRange,  // a coordinate is beyond the 32-bit float range
   kStepPointOutOfRange,   // a step names a point outside 1..point count
   kNoMemory,              // a table could not be allocated
+  kNotFound,              // there is no file of that name
+  kDirectory,             // the name is a directory's
+  kNotRegularFile,        // a device or another file that is neither a file nor a pipe
+  kNoPermission,          // the file may not be read
+  kEmpty,                 // the file holds no byte at all
+  kEmptyPipe,             // a pipe (a FIFO) that gave no byte: no writer, or one that wrote nothing
+  kLineUnended,           // the last line the loader needs has no line end
 };
 
 /// The outcome of a load: the refusal and the number of the line it concerns
-/// (counted from 1 in lines ended by CR, LF or CR LF; 0 when no line is concerned).
+/// (counted from 1 in lines ended by CR, LF or CR LF; 0 when no line is
+/// concerned). For kStepPointOutOfRange also the point the step names and
+/// the scene's point count; for kCannotOpen the errno of the failed open.
 struct SceneLoad {
   SceneRefusal refusal = SceneRefusal::kNone;
   uint32_t line = 0;
+  uint16_t step_point = 0;
+  uint16_t point_count = 0;
+  int error = 0;
 
   bool ok() const { return refusal == SceneRefusal::kNone; }
 };
+
+/// Why a load was refused, in one line of plain English without a line end:
+/// "line 7: path step names point 40 of 36", "no such file", "the file is
+/// empty"... Empty for a load that succeeded.
+std::string describe_refusal(const SceneLoad& load);
 
 /// Size of a line buffer: at most 999 characters and the terminating NUL.
 constexpr int kSceneLineSize = 1000;
@@ -96,7 +114,10 @@ using SceneOpener = std::FILE* (*)(const char* name, const char* mode);
 /// not a valid scene: a needed line is missing or has no line end, a line is
 /// longer than 999 characters, a coordinate is beyond the 32-bit float
 /// range, a step names a point outside 1..point_count, or a table cannot be
-/// allocated. On refusal the file is closed and `scene` is left empty.
+/// allocated. On refusal the file is closed and `scene` is left empty. When
+/// the file cannot be opened, errno tells why (ENOENT, EISDIR, ENODEV for a
+/// device, EACCES); an empty file and a pipe that gave nothing have their
+/// own refusals.
 SceneLoad load_scene(Scene& scene, const char* name, SceneOpener open);
 
 /// The same from a stream that is already open for reading bytes. The stream

@@ -2,7 +2,10 @@
 
 #include <dirent.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <cstring>
@@ -33,7 +36,8 @@ struct LoadCase {
 
 TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
   using R = SceneRefusal;
-  constexpr R kNone = R::kNone, kLineMissing = R::kLineMissing, kLineTooLong = R::kLineTooLong;
+  constexpr R kNone = R::kNone, kLineMissing = R::kLineMissing, kLineTooLong = R::kLineTooLong,
+              kLineUnended = R::kLineUnended;
   constexpr R kCoordinateOutOfRange = R::kCoordinateOutOfRange;
   constexpr R kStepPointOutOfRange = R::kStepPointOutOfRange;
   const string long_ok = "1 2 3" + string(994, ' ');   // 999 characters
@@ -44,7 +48,7 @@ TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
       {"LF alone ends lines", "2\n0 0 0\n1 1 1\n2\n1 0\n2 4\n", kNone, 0, 2, 2},
       {"CR LF, LF and CR mixed", "2\n0 0 0\r\n1 1 1\r2\n1 0\r\n2 4\n", kNone, 0, 2, 2},
       {"LF CR is two line ends", "2\n\r1 1 1\n1\n1 3\n", kNone, 0, 2, 1},
-      {"last step without LF", "2\n0 0 0\n1 1 1\n2\n1 0\n2 4", kLineMissing, 6, 0, 0},
+      {"last step without LF", "2\n0 0 0\n1 1 1\n2\n1 0\n2 4", kLineUnended, 6, 0, 0},
       {"byte-order mark skipped", "\xEF\xBB\xBF" + kTwoPoints + "2\r\n1 0\r\n2 4\r\n", kNone, 0, 2,
        2},
       {"byte-order mark on a Linux file",
@@ -59,7 +63,7 @@ TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
        "\xEF\xBB"
        "2\r\n0 0 0\r\n1 1 1\r\n",
        kNone, 0, 0, 0},
-      {"last step without CR", kTwoPoints + "2\r\n1 0\r\n2 4", kLineMissing, 6, 0, 0},
+      {"last step without CR", kTwoPoints + "2\r\n1 0\r\n2 4", kLineUnended, 6, 0, 0},
       {"last step ended by LF alone", kTwoPoints + "2\r\n1 0\r\n2 4\n", kNone, 0, 2, 2},
       {"file ends in the points", "3\r\n0 0 0\r\n1 1 1\r\n", kLineMissing, 4, 0, 0},
       {"file ends before the step count", kTwoPoints, kLineMissing, 4, 0, 0},
@@ -321,7 +325,7 @@ TEST_F(LoadSceneFileTest, MissingOrFailedFilesAreClosedAndEmpty) {
   Scene scene;
   const int before = open_descriptors();
   const SceneLoad missing = load_scene(scene, "NOSUCH.QMZ", platform::open_case_blind);
-  EXPECT_EQ(missing.refusal, SceneRefusal::kCannotOpen);
+  EXPECT_EQ(missing.refusal, SceneRefusal::kNotFound);
   EXPECT_EQ(missing.line, 0u);
   write_file("bad.qmz", kTwoPoints + "1\r\n3 4\r\n");
   const SceneLoad bad = load_scene(scene, "bad.qmz", platform::open_case_blind);
@@ -339,6 +343,53 @@ TEST_F(LoadSceneFileTest, MissingOrFailedFilesAreClosedAndEmpty) {
   EXPECT_TRUE(load_scene(scene, "good.qmz", platform::open_case_blind).ok());
   EXPECT_EQ(scene.path_count, 1);
   EXPECT_EQ(open_descriptors(), before);
+}
+
+// Every way a file on disk can be refused has its own refusal and its own
+// line of text; a FIFO without a writer is not waited for.
+TEST_F(LoadSceneFileTest, EachRefusalSaysWhy) {
+  write_file("empty.qmz", "");
+  ASSERT_EQ(mkdir("dir.qmz", 0755), 0);
+  ASSERT_EQ(mkfifo("fifo.qmz", 0644), 0);
+  ASSERT_EQ(symlink("/dev/null", "null.qmz"), 0);
+  write_file("step.qmz", kTwoPoints + "1\r\n40 4\r\n");
+  write_file("short.qmz", kTwoPoints + "2\r\n1 0\r\n");
+  write_file("unended.qmz", kTwoPoints + "2\r\n1 0\r\n2 4");
+  write_file("huge.qmz", "1\r\n1e39 0 0\r\n0\r\n");
+  write_file("long.qmz", "1\r\n" + string(1200, '1') + "\r\n0\r\n");
+  struct Case {
+    const char* name;
+    SceneRefusal refusal;
+    uint32_t line;
+    const char* text;
+  } const cases[] = {
+      {"nosuch.qmz", SceneRefusal::kNotFound, 0, "no such file"},
+      {"empty.qmz", SceneRefusal::kEmpty, 0, "the file is empty"},
+      {"dir.qmz", SceneRefusal::kDirectory, 0, "is a directory, not a scene file"},
+      {"fifo.qmz", SceneRefusal::kEmptyPipe, 0, "a pipe that gave nothing (no writer)"},
+      {"null.qmz", SceneRefusal::kNotRegularFile, 0, "is a device, not a scene file"},
+      {"step.qmz", SceneRefusal::kStepPointOutOfRange, 5, "line 5: path step names point 40 of 2"},
+      {"short.qmz", SceneRefusal::kLineMissing, 6, "line 6: the file ends before this line"},
+      {"unended.qmz", SceneRefusal::kLineUnended, 6,
+       "line 6: the file ends inside this line (no line end)"},
+      {"huge.qmz", SceneRefusal::kCoordinateOutOfRange, 2,
+       "line 2: a coordinate beyond the range of 32-bit floats"},
+      {"long.qmz", SceneRefusal::kLineTooLong, 2, "line 2: longer than 999 characters"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Scene scene;
+    const SceneLoad load = load_scene(scene, c.name, platform::open_case_blind);
+    EXPECT_EQ(load.refusal, c.refusal);
+    EXPECT_EQ(load.line, c.line);
+    EXPECT_EQ(describe_refusal(load), c.text);
+    EXPECT_EQ(scene.points, nullptr);
+  }
+  EXPECT_EQ(describe_refusal(SceneLoad{}), "");
+  SceneLoad odd;
+  odd.refusal = SceneRefusal::kCannotOpen;
+  odd.error = EMFILE;
+  EXPECT_EQ(describe_refusal(odd), string("cannot be opened: ") + std::strerror(EMFILE));
 }
 
 TEST(SampleScenesTest, EveryShippedSceneLoads) {
@@ -412,7 +463,7 @@ TEST(SceneLineTest, BlockReaderGivesTheLinesOfTheByteReader) {
     for (;; ++count) {
       const int16_t expected = read_scene_line(by_byte, want);
       ASSERT_EQ(lines.read(line), expected) << "line " << count;
-      if (expected == 1) {
+      if (expected >= 0) {  // a line, or what there is of an unended one
         ASSERT_STREQ(line, want) << "line " << count;
       }
       if (expected == 0) break;

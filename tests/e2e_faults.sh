@@ -14,7 +14,8 @@
 # the scene is loaded): a scene that is a directory, a FIFO without a writer,
 # a device, a name that resolves case-blind to an entry that is gone, a
 # truncated file; settings files that are a FIFO, a directory or /dev/zero.
-# Each must end by itself, at once, with status 1 and nothing written.
+# Each must end by itself, at once, with status 1, nothing on standard
+# output and on standard error only the lines that say why.
 #
 # Environment (from CTest): SPINVUE, WEFTGEN, SOURCE_DIR, WORK_DIR (the
 # current directory, empty). A missing tool skips, or fails where tools are
@@ -176,16 +177,18 @@ start_xvfb 800x600
 mkdir view && cd view || exit 1
 cp "$SOURCE_DIR/scenes/cube.qmz" .
 
-# Runs spinvue with the given arguments in the current directory; it must end
-# by itself within 10 s with status 1 and write nothing at all.
-expect_silent_refusal() {
-  local what=$1 rc
-  shift
+# expect_refusal WHAT LINES ARGS...: spinvue with ARGS in the current
+# directory must end by itself within 10 s with status 1, nothing on standard
+# output and exactly LINES (why) on standard error.
+expect_refusal() {
+  local what=$1 want=$2 rc
+  shift 2
   timeout 10 "$SPINVUE" "$@" >out.txt 2>err.txt </dev/null
   rc=$?
   [ $rc -ne 124 ] || fail "spinvue $what: still running after 10 s"
   [ $rc -eq 1 ] || fail "spinvue $what: status $rc, expected 1; $(cat err.txt)"
-  [ ! -s out.txt ] && [ ! -s err.txt ] || fail "spinvue $what: wrote: $(cat out.txt err.txt)"
+  [ ! -s out.txt ] || fail "spinvue $what: wrote on standard output: $(cat out.txt)"
+  [ "$(cat err.txt)" = "$want" ] || fail "spinvue $what: standard error '$(cat err.txt)', want '$want'"
 }
 
 mkdir dir.qmz
@@ -194,13 +197,14 @@ ln -s /dev/zero zero.qmz
 ln -s gone.qmz VANISHED.QMZ   # the name resolves, the entry behind it is gone
 printf '3\r\n0 0 0\r\n1 1 1\r\n' >cut.qmz
 printf '2\n0 0 0\n1 1 1\n1\n1 0' >unix.qmz   # LF line ends, the last one missing
-expect_silent_refusal "on a directory" dir
-expect_silent_refusal "on a FIFO without a writer" pipe
-expect_silent_refusal "on /dev/zero" zero.qmz
-expect_silent_refusal "on a name whose file is gone" vanished
-expect_silent_refusal "on a missing file" missing
-expect_silent_refusal "on a truncated file" cut
-expect_silent_refusal "on a Linux file whose last line has no line end" unix
+expect_refusal "on a directory" "spinvue: dir.qmz: is a directory, not a scene file" dir
+expect_refusal "on a FIFO without a writer" "spinvue: pipe.qmz: a pipe that gave nothing (no writer)" pipe
+expect_refusal "on /dev/zero" "spinvue: zero.qmz: is a device, not a scene file" zero.qmz
+expect_refusal "on a name whose file is gone" "spinvue: VANISHED.QMZ: no such file" vanished
+expect_refusal "on a missing file" "spinvue: missing.QMZ: no such file" missing
+expect_refusal "on a truncated file" "spinvue: cut.qmz: line 4: the file ends before this line" cut
+expect_refusal "on a Linux file whose last line has no line end" \
+  "spinvue: unix.qmz: line 5: the file ends inside this line (no line end)" unix
 
 # A file that vanishes between the checks: the name is resolved case-blind
 # (Late.qmz for "late"), then the file is removed just before it is opened.
@@ -242,10 +246,12 @@ if have_tool cc "the vanishing-file case"; then
     fail "the preload library for the vanishing-file case does not build: $(cat cc.log)"
   cp cube.qmz Late.qmz
   # A sanitizer build wants its runtime first; the preload goes before it
-  # only in name, so tell it not to mind.
+  # only in name, so tell it not to mind. The file is gone when the message
+  # is written, so it names the file as asked for.
   ASAN_OPTIONS="${ASAN_OPTIONS:+$ASAN_OPTIONS:}verify_asan_link_order=0" \
     LD_PRELOAD="$PWD/vanish.so" VANISH_NAME=Late.qmz \
-    expect_silent_refusal "on a file removed between name lookup and open" late
+    expect_refusal "on a file removed between name lookup and open" \
+      "spinvue: late.QMZ: no such file" late
   [ ! -e Late.qmz ] || fail "the file was never opened under its resolved name"
 fi
 
@@ -253,20 +259,26 @@ fi
 mkfifo fed.qmz
 (printf '8\r\n1 2 3\r\n' >fed.qmz) &
 writer_pid=$!
-expect_silent_refusal "on a FIFO fed a truncated scene" fed
+expect_refusal "on a FIFO fed a truncated scene" \
+  "spinvue: fed.qmz: line 3: the file ends before this line" fed
 wait "$writer_pid"
 writer_pid=
 
-# Settings files that are no files: passed over without waiting, so the run
-# reaches the (missing) scene and ends with status 1.
+# Settings files that are no files: passed over without waiting (ORVELKA.CFG
+# without a word, a named one with one line), so the run reaches the
+# (missing) scene and ends with status 1.
 mkfifo ORVELKA.CFG
 mkdir conf.cfg
 ln -s /dev/zero zero.cfg
-expect_silent_refusal "with ORVELKA.CFG a FIFO" missing
-expect_silent_refusal "with a directory as settings file" missing conf
-expect_silent_refusal "with /dev/zero as settings file" missing zero.cfg
+expect_refusal "with ORVELKA.CFG a FIFO" "spinvue: missing.QMZ: no such file" missing
+expect_refusal "with a directory as settings file" \
+  "spinvue: conf: settings file not read, passed over: is a directory"$'\n'"spinvue: missing.QMZ: no such file" \
+  missing conf
+expect_refusal "with /dev/zero as settings file" \
+  "spinvue: zero.cfg: settings file not read, passed over: is a device, not a file"$'\n'"spinvue: missing.QMZ: no such file" \
+  missing zero.cfg
 rm ORVELKA.CFG
 ln -s /dev/zero ORVELKA.CFG
-expect_silent_refusal "with ORVELKA.CFG on /dev/zero" missing
+expect_refusal "with ORVELKA.CFG on /dev/zero" "spinvue: missing.QMZ: no such file" missing
 
 echo "PASS"

@@ -2,7 +2,9 @@
 # `cmake --install` into a fresh prefix, then the installed programs:
 #   1. bin/spinvue and bin/weftgen, the man pages spinvue(1), weftgen(1) and
 #      qmz(5) (which format without a warning and name their program), and
-#      every sample scene, settings file and answer file in share/weft/scenes;
+#      every sample scene, settings file and answer file in share/weft/scenes,
+#      and the bash completion of both programs in
+#      share/bash-completion/completions;
 #   2. the installed weftgen writes a torus from the installed answer file;
 #   3. the installed spinvue shows its usage text for -h and --help;
 #   4. on our own Xvfb, the installed spinvue started without arguments in
@@ -50,7 +52,11 @@ done
 for base in ORVELKA.CFG curve5.qmz cube.qmz torus.answers; do
   [ -f "$scenes/$base" ] || fail "share/weft/scenes/$base missing"
 done
-echo "ok: programs, 3 man pages and $count scene files installed under the prefix"
+for program in spinvue weftgen; do
+  cmp -s "$SOURCE_DIR/scripts/completion/$program" "$prefix/share/bash-completion/completions/$program" ||
+    fail "share/bash-completion/completions/$program missing or different"
+done
+echo "ok: programs, 3 man pages, $count scene files and 2 completions installed under the prefix"
 
 # 2. The installed weftgen, answering from the installed answer file.
 mkdir surfaces

@@ -30,6 +30,11 @@ trap cleanup EXIT
 
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
+# A session that stays for the whole test keeps the tmux server up between
+# the runs' sessions: a server that is ending after its last session refuses
+# a new one, which made "tmux did not start" now and then.
+tm new-session -d -s keep "sleep 600" || fail "tmux did not start"
+
 # The pane runs this with a scene name: the terminal's settings before and
 # after the viewer, the viewer's process id and exit status in files.
 cat >run_viewer.sh <<EOF

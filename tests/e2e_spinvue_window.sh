@@ -6,8 +6,8 @@
 #   1. The sample cube: freeze with "f", two shots a moment apart must be
 #      identical, black background, exactly the palette colours of the
 #      path's coloured steps; ESC ends the run with status 0 within 2 s.
-#   2. Ctrl-Q is an ordinary key: it freezes. Alt-Q (an extended key) then
-#      ends the run with status 0.
+#   2. Ctrl-Q ends the run with status 0, while it tumbles and while it is
+#      frozen; Alt-Q (an extended key) ends a frozen run too.
 #   3. ORVELKA.CFG sets delay=-1, a pause of 65535 ms a frame. The first
 #      frame is shown during that pause; closing the window (the
 #      WM_DELETE_WINDOW message a window manager sends, sent here by a small
@@ -144,16 +144,26 @@ timeout 10 xdotool key Escape || fail "freeze: cannot send ESC"
 expect_end freeze
 echo "ok: f freezes the cube in its colours, ESC ends with status 0"
 
-# 2. Ctrl-Q freezes (an ordinary key, code 17); Alt-Q ends (extended).
+# 2. Ctrl-Q (code 17) ends the run, tumbling or frozen; so does Alt-Q
+# (extended) when frozen.
 start_viewer ctrlq cube
 drawn ctrlq
 timeout 10 xdotool key ctrl+q || fail "ctrlq: cannot send Ctrl-Q"
-frozen ctrlq
-check_picture ctrlq ctrlq.1.xwd cube.qmz
-kill -0 "$viewer_pid" 2>/dev/null || fail "ctrlq: Ctrl-Q ended the run"
-timeout 10 xdotool key alt+q || fail "ctrlq: cannot send Alt-Q"
 expect_end ctrlq
-echo "ok: Ctrl-Q freezes, Alt-Q ends with status 0"
+start_viewer ctrlqf cube
+drawn ctrlqf
+timeout 10 xdotool key f || fail "ctrlqf: cannot send a key"
+frozen ctrlqf
+kill -0 "$viewer_pid" 2>/dev/null || fail "ctrlqf: the freezing key ended the run"
+timeout 10 xdotool key ctrl+q || fail "ctrlqf: cannot send Ctrl-Q"
+expect_end ctrlqf
+start_viewer altq cube
+drawn altq
+timeout 10 xdotool key f || fail "altq: cannot send a key"
+frozen altq
+timeout 10 xdotool key alt+q || fail "altq: cannot send Alt-Q"
+expect_end altq
+echo "ok: Ctrl-Q ends a tumbling and a frozen run, Alt-Q a frozen one, status 0"
 
 # 3. Close the window during a pause of 65535 ms.
 printf 'delay=-1\r\n' >ORVELKA.CFG

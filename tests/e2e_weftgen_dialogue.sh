@@ -36,10 +36,12 @@ printf '%s' "$usage" >usage.expected
 # --- Usage text --------------------------------------------------------
 "$WEFTGEN" >out.txt </dev/null; expect_status 1 $? "no argument"
 cmp -s out.txt usage.expected || fail "usage text differs: $(diff <(cat -A usage.expected) <(cat -A out.txt))"
-for help in -h --help; do
-  "$WEFTGEN" "$help" u v >out.txt </dev/null; expect_status 0 $? "$help"
-  cmp -s out.txt usage.expected || fail "$help does not give the usage text"
-done
+"$WEFTGEN" -h u v >out.txt </dev/null; expect_status 0 $? "-h"
+cmp -s out.txt usage.expected || fail "-h does not give the usage text"
+# --help: the usage text, then the options.
+"$WEFTGEN" --help u v >out.txt </dev/null; expect_status 0 $? "--help"
+cmp -s usage.expected <(head -c "$(wc -c <usage.expected)" out.txt) ||
+  fail "--help does not begin with the usage text"
 "$WEFTGEN" "$(printf 'n%.0s' $(seq 196))" >out.txt </dev/null; expect_status 1 $? "196-character name"
 cmp -s out.txt usage.expected || fail "a 196-character name does not give the usage text"
 "$WEFTGEN" f "$(printf 'v%.0s' $(seq 50))" >out.txt </dev/null; expect_status 1 $? "50-character variable"

@@ -34,6 +34,13 @@ const char* refusal_name(SceneRefusal refusal) {
     case SceneRefusal::kCoordinateOutOfRange: return "coordinate-out-of-range";
     case SceneRefusal::kStepPointOutOfRange: return "step-point-out-of-range";
     case SceneRefusal::kNoMemory: return "no-memory";
+    case SceneRefusal::kNotFound: return "not-found";
+    case SceneRefusal::kDirectory: return "directory";
+    case SceneRefusal::kNotRegularFile: return "not-regular-file";
+    case SceneRefusal::kNoPermission: return "no-permission";
+    case SceneRefusal::kEmpty: return "empty";
+    case SceneRefusal::kEmptyPipe: return "empty-pipe";
+    case SceneRefusal::kLineUnended: return "line-unended";
   }
   return "unknown";
 }

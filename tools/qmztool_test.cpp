@@ -74,6 +74,8 @@ TEST_F(QmztoolTest, RefusalsNameTheirReasonAndLine) {
       {"2\r\n0 0 0\r\n1 1 1\r\n1\r\n3 4\r\n", "step-point-out-of-range 5\n"},
       {"2\r\n0 0 0\r\n", "line-missing 3\n"},
       {"1\r\n0 1e39 0\r\n0\r\n", "coordinate-out-of-range 2\n"},
+      {"2\r\n0 0 0\r\n1 1 1\r\n1\r\n2 4", "line-unended 5\n"},
+      {"", "empty 0\n"},
   };
   for (const auto& c : cases) {
     write_file("bad.qmz", c.bytes);
@@ -85,7 +87,7 @@ TEST_F(QmztoolTest, RefusalsNameTheirReasonAndLine) {
   }
   const ToolRun missing = qmztool("check nosuch.qmz");
   EXPECT_EQ(missing.status, 1);
-  EXPECT_EQ(missing.output, "cannot-open 0\n");
+  EXPECT_EQ(missing.output, "not-found 0\n");
 }
 
 TEST_F(QmztoolTest, BadInputOrCommandLineWritesNothing) {

@@ -8,19 +8,25 @@
 
 #include "common/numeric.h"
 #include "common/text.h"
+#include "platform/files.h"
 #include "platform/graphics.h"
+#include "platform/keys.h"
 #include "viewer/options.h"
 #include "viewer/startup_settings.h"
 
 namespace {
 
-constexpr int kKeyEsc = 27;
-constexpr int kKeyExtended = 0;  // first code of a two-code key
-
 constexpr double kFullTurn = 6.283185307179586476925;  // radians
 
 void draw(Viewer& v, int16_t mode) {
   draw_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode, v.screen);
+}
+
+// The one line on standard error that says why the run ends early.
+void say_why(const std::string& what, const std::string& reason) {
+  const std::string line = "spinvue: " + what + ": " + reason + "\n";
+  std::fputs(line.c_str(), stderr);
+  std::fflush(stderr);
 }
 
 // The data file name gets ".QMZ" when it holds no dot. False when the name
@@ -100,12 +106,14 @@ bool run_frame(Viewer& viewer, platform::Driver& driver) {
   turn_view(viewer);
 
   if (!driver.key_waiting()) return true;
+  // ESC, Ctrl-Q or an extended key ends the run; any other key freezes the
+  // picture, one step further on, until the next key.
   int key = driver.read_key(viewer.screen);
-  if (key != kKeyExtended && key != kKeyEsc) {
-    draw(viewer, 1);  // frozen, one step further on, until the next key
+  if (!platform::ends_the_run(key)) {
+    draw(viewer, 1);
     key = driver.read_key(viewer.screen);
   }
-  return key != kKeyEsc && key != kKeyExtended;
+  return !platform::ends_the_run(key);
 }
 
 void run_frame_loop(Viewer& viewer, platform::Driver& driver) {
@@ -142,13 +150,25 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   const bool name_fits = argument_fits && complete_data_file_name(viewer.settings);
 
   const platform::GraphicsStart graphics = platform::start_graphics(driver);
-  if (!graphics) return kViewerExitNoGraphics;
+  if (!graphics) {
+    std::string reason = graphics.reason;
+    if (reason.compare(0, 6, "none: ") == 0) reason.erase(0, 6);
+    say_why("cannot show the picture", reason);
+    return kViewerExitNoGraphics;
+  }
   centre_on_screen(viewer.view, viewer.screen);
 
   // A name too long for its field ends the run as a file that cannot be
-  // loaded does.
-  if (!name_fits || load_scene(viewer.scene, name) == 0) {
+  // loaded does. The reason is told once the screen is given back.
+  if (!name_fits) {
     graphics.driver->stop();
+    say_why(given, "the name is too long (at most 199 characters with its extension)");
+    return kViewerExitNoScene;
+  }
+  SceneLoad outcome;
+  if (load_scene(viewer.scene, name, &outcome) == 0) {
+    graphics.driver->stop();
+    say_why(platform::resolve_case_blind(name), describe_refusal(outcome));
     return kViewerExitNoScene;
   }
   if (viewer.settings.method != 0) setup_perspective(viewer.perspective);

@@ -135,7 +135,10 @@ TEST_F(FrameLoopTest, KeysThatEndFreezeOrResume) {
       {"no key for four frames, then ESC", {{27, 4}}, 5, 0, -1},
       {"ordinary key, then ESC", {{'x', 0}, {27, 0}}, 1, 1, -1},
       {"ordinary key, then Alt-Q", {{'x', 0}, {0, 0}, {16, 0}}, 1, 1, 16},
-      {"Ctrl-Q freezes, another key resumes, ESC", {{17, 0}, {'y', 0}, {27, 1}}, 2, 1, -1},
+      {"Ctrl-Q", {{17, 0}}, 1, 0, -1},
+      {"Ctrl-Q after four frames", {{17, 4}}, 5, 0, -1},
+      {"ordinary key, then Ctrl-Q", {{'x', 0}, {17, 0}}, 1, 1, -1},
+      {"Ctrl-A freezes, another key resumes, ESC", {{1, 0}, {'y', 0}, {27, 1}}, 2, 1, -1},
       {"Enter, space, then an arrow key", {{13, 0}, {' ', 0}, {0, 2}, {72, 0}}, 3, 1, 72},
   };
   for (const Case& c : cases) {

@@ -92,7 +92,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       }
     }
     if (known) continue;
-    static const char* const kValued[] = {"--seed", "--png",  "--gif",      "--svg",
+    static const char* const kValued[] = {"--seed",  "--png",    "--gif",  "--svg",
                                           "--frame", "--frames", "--size", "--terminal"};
     for (const char* valued : kValued) known = known || name == valued;
     if (!known) {
@@ -148,8 +148,9 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
         error = "option " + name + " needs a file name";
         return false;
       }
-      std::string& target = name == "--png" ? options.png : name == "--gif" ? options.gif
-                                                                            : options.svg;
+      std::string& target = name == "--png"   ? options.png
+                            : name == "--gif" ? options.gif
+                                              : options.svg;
       target = value;
     }
   }

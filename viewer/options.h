@@ -26,14 +26,14 @@ struct ViewerOptions {
   std::string terminal = "auto";
 
   // Export without a screen ("" when not asked for).
-  std::string png;        ///< --png FILE
-  std::string gif;        ///< --gif FILE
-  std::string svg;        ///< --svg FILE
-  int32_t frame = 0;      ///< --frame N: the frame --png and --svg write (0: the first)
-  int32_t frames = 0;     ///< --frames N: how many frames --gif writes
-  bool have_size = false; ///< --size WxH given
-  int32_t width = 640;    ///< --size W (pixels)
-  int32_t height = 480;   ///< --size H (pixels)
+  std::string png;         ///< --png FILE
+  std::string gif;         ///< --gif FILE
+  std::string svg;         ///< --svg FILE
+  int32_t frame = 0;       ///< --frame N: the frame --png and --svg write (0: the first)
+  int32_t frames = 0;      ///< --frames N: how many frames --gif writes
+  bool have_size = false;  ///< --size WxH given
+  int32_t width = 640;     ///< --size W (pixels)
+  int32_t height = 480;    ///< --size H (pixels)
 
   /// The classic arguments in order: the program's name, then the data file
   /// and the settings file when given (and whatever followed them).

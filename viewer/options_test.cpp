@@ -32,8 +32,8 @@ TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
       {{}, {}},
       {{"cube"}, {"cube"}},
       {{"cube", "my.cfg", "extra"}, {"cube", "my.cfg", "extra"}},
-      {{"-"}, {"-"}},                      // the scene from standard input
-      {{"-?"}, {"-?"}},                    // shows the usage text as before
+      {{"-"}, {"-"}},    // the scene from standard input
+      {{"-?"}, {"-?"}},  // shows the usage text as before
       {{"/?"}, {"/?"}},
       {{"--bogus", "x"}, {"--bogus", "x"}},  // not ours: left to the classic rules
       {{"--", "--seed", "-h"}, {"--seed", "-h"}},
@@ -51,8 +51,8 @@ TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
 
 TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   const Parsed p = parse({"--seed", "42", "cube", "--png=out.png", "--size", "320x200", "my.cfg",
-                          "--frame", "7", "--steer", "--depth-cue", "--terminal=sixel",
-                          "--gif", "a.gif", "--frames=3", "--svg", "b.svg", "--version"});
+                          "--frame", "7", "--steer", "--depth-cue", "--terminal=sixel", "--gif",
+                          "a.gif", "--frames=3", "--svg", "b.svg", "--version"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.classic, (Words{"cube", "my.cfg"}));
   const ViewerOptions& o = p.options;

@@ -2,6 +2,8 @@
 
 #include "platform/files.h"
 
-int16_t load_scene(Scene& scene, const char* name) {
-  return load_scene(scene, name, platform::open_case_blind).ok() ? 1 : 0;
+int16_t load_scene(Scene& scene, const char* name, SceneLoad* outcome) {
+  const SceneLoad load = load_scene(scene, name, platform::open_case_blind);
+  if (outcome != nullptr) *outcome = load;
+  return load.ok() ? 1 : 0;
 }

@@ -9,5 +9,6 @@
 
 /// Loads the scene file `name` (found case-blind) into `scene`, as
 /// load_scene() of scene/ does. 1 on success, 0 when it was refused (the
-/// scene is then empty).
-int16_t load_scene(Scene& scene, const char* name);
+/// scene is then empty). With `outcome`, the loader's outcome is kept there
+/// (why it refused the file).
+int16_t load_scene(Scene& scene, const char* name, SceneLoad* outcome = nullptr);

@@ -1,5 +1,6 @@
 #include "viewer/settings.h"
 
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 
@@ -125,14 +126,20 @@ void apply_config_line(ViewerSettings& settings, char* line) {
 int16_t read_config_file(ViewerSettings& settings, const char* name) {
   char file_name[kNameField];
   const size_t length = strnlen(name, kNameField);
-  if (length > kNameField - 1) return 0;
+  if (length > kNameField - 1) {
+    errno = ENAMETOOLONG;
+    return 0;
+  }
   std::memcpy(file_name, name, length);
   file_name[length] = '\0';
   if (str_find_char('.', file_name) < 0) {
     static const char kExtension[] = ".CFG";
     // A name that leaves no room for the extension is not read at all, rather
     // than opened under a cut-down name.
-    if (length + sizeof kExtension > kNameField) return 0;
+    if (length + sizeof kExtension > kNameField) {
+      errno = ENAMETOOLONG;
+      return 0;
+    }
     std::memcpy(file_name + length, kExtension, sizeof kExtension);
   }
 

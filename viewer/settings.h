@@ -33,8 +33,10 @@ struct ViewerSettings {
 /// input like the real end, and a line cut off by the end loses a DOS
 /// end-of-file mark (byte 26) at its end. A UTF-8 byte-order mark at the
 /// start is skipped. Bytes past the 999th of a line are dropped.
-/// 1 when the file could be opened, 0 otherwise (settings unchanged). A name
-/// that does not fit 199 characters, ".CFG" included, is not read (0).
+/// 1 when the file could be opened, 0 otherwise (settings unchanged; errno
+/// says why: ENOENT, EISDIR, ENODEV for a device, EACCES...). A name that
+/// does not fit 199 characters, ".CFG" included, is not read (0,
+/// ENAMETOOLONG).
 int16_t read_config_file(ViewerSettings& settings, const char* name);
 
 /// Applies one line (key=value, ';' comment) to `settings`. Edits `line` in

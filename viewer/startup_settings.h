@@ -7,7 +7,9 @@
 /// Applies, in this order, "ORVELKA.CFG", the settings file named by argv[2]
 /// (when argc > 2) and the data file name argv[1] (when argc > 1), which
 /// replaces `file`. argv[0] is the program; further arguments are ignored.
-/// A missing or unreadable settings file is passed over silently.
+/// A missing or unreadable ORVELKA.CFG is passed over silently; a settings
+/// file named by argv[2] that cannot be read is passed over with one line on
+/// standard error that says why.
 ///
 /// A data file name of 200 bytes or more does not fit `file`: it is not cut
 /// down (that could open another file), `file` keeps what the settings gave,

@@ -1,0 +1,433 @@
+#include "generator/command_line.h"
+
+#include <getopt.h>
+
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "common/decimal.h"
+#include "common/text.h"
+#include "generator/expression_check.h"
+#include "generator/expression_eval.h"
+#include "generator/weftgen_status.h"
+
+namespace {
+
+// getopt_long's values of the options without a short form.
+constexpr int kBatchOption = 256;
+constexpr int kHelpOption = 257;
+constexpr int kVersionOption = 258;
+
+const option kLongOptions[] = {
+    {"f1", required_argument, nullptr, '1'},
+    {"f2", required_argument, nullptr, '2'},
+    {"f3", required_argument, nullptr, '3'},
+    {"range1", required_argument, nullptr, 'u'},
+    {"range2", required_argument, nullptr, 'v'},
+    {"subdivisions", required_argument, nullptr, 'n'},
+    {"colors", required_argument, nullptr, 'c'},
+    {"quiet", no_argument, nullptr, 'q'},
+    {"batch", required_argument, nullptr, kBatchOption},
+    {"help", no_argument, nullptr, kHelpOption},
+    {"version", no_argument, nullptr, kVersionOption},
+    {nullptr, 0, nullptr, 0},
+};
+// A leading ':' tells a missing value (':') from an unknown option ('?').
+const char kShortOptions[] = ":1:2:3:u:v:n:c:qh";
+
+// The name an option is called by in messages.
+std::string option_name(int value) {
+  for (const option& o : kLongOptions) {
+    if (o.name != nullptr && o.val == value) return std::string("--") + o.name;
+  }
+  return "-h";
+}
+
+// A refusal: "OPTION: MESSAGE", then, when the position is known, the text
+// and a caret under that position (tabs shown as blanks, so that the caret
+// stays under its character).
+std::string refusal(const char* option, const std::string& message, const char* text = nullptr,
+                    int32_t position = -1) {
+  std::string error = std::string(option) + ": " + message + "\n";
+  if (text != nullptr && position >= 0) {
+    std::string shown = text;
+    for (char& c : shown) {
+      if (c == '\t') c = ' ';
+    }
+    error += "  " + shown + "\n";
+    error += "  " + std::string(static_cast<size_t>(position), ' ') + "^\n";
+  }
+  return error;
+}
+
+// One expression option into `field`, tested and rewritten as the dialogue
+// does with a typed line.
+bool take_expression(int which, const char* text, char (&field)[kExpressionSize],
+                     std::string& error) {
+  const std::string name = option_name(which);
+  const char* option = name.c_str();
+  if (std::strlen(text) > kExpressionSize - 1) {
+    error = refusal(option, expr_error_message(kExprTooLong), text,
+                    static_cast<int32_t>(kExpressionSize - 1));
+    return false;
+  }
+  std::snprintf(field, sizeof field, "%s", text);
+  expr_error = 0;
+  int32_t position = -1;
+  if (check_expression_at(field, &position) == 0) {
+    error = refusal(option, expr_error_message(expr_error), text, position);
+    return false;
+  }
+  return true;
+}
+
+// A decimal number at text[at], rounded once to single precision as the
+// dialogue's reading does. False (with `error`) when there is none or it is
+// beyond the range of a float.
+bool take_real(const char* option, const char* text, size_t& at, float& value, std::string& error) {
+  const size_t length = decimal_real_span(text + at);
+  if (length == 0) {
+    error = refusal(option, "a decimal number is expected here", text, static_cast<int32_t>(at));
+    return false;
+  }
+  const std::string number(text + at, length);
+  // Plain decimal text, checked above: nothing else for strtof to take.
+  const float v = std::strtof(number.c_str(), nullptr);
+  if (!std::isfinite(v)) {
+    error = refusal(option, "the number is too large", text, static_cast<int32_t>(at));
+    return false;
+  }
+  value = v;
+  at += length;
+  return true;
+}
+
+// "MIN:MAX", the minimum below the maximum.
+bool take_range(int which, const char* text, float& min, float& max, std::string& error) {
+  const std::string name = option_name(which);
+  const char* option = name.c_str();
+  size_t at = 0;
+  float low = 0.0f, high = 0.0f;
+  if (!take_real(option, text, at, low, error)) return false;
+  if (text[at] != ':') {
+    error = refusal(option, "':' is expected here, as in -3:3", text, static_cast<int32_t>(at));
+    return false;
+  }
+  ++at;
+  const size_t high_at = at;
+  if (!take_real(option, text, at, high, error)) return false;
+  if (text[at] != '\0') {
+    error = refusal(option, "the range ends here", text, static_cast<int32_t>(at));
+    return false;
+  }
+  if (!(low < high)) {
+    error = refusal(option, "the minimum must be below the maximum", text,
+                    static_cast<int32_t>(high_at));
+    return false;
+  }
+  min = low;
+  max = high;
+  return true;
+}
+
+// A whole number of digits at text[at] within [low, high].
+bool take_count(const char* option, const char* text, size_t& at, int16_t low, int16_t high,
+                int16_t& value, std::string& error) {
+  const size_t start = at;
+  int32_t v = 0;
+  while (text[at] >= '0' && text[at] <= '9') {
+    v = v * 10 + (text[at] - '0');
+    if (v > 100000) v = 100000;  // far beyond every limit; no overflow
+    ++at;
+  }
+  char range[80];
+  std::snprintf(range, sizeof range, "a whole number from %d to %d is expected here", low, high);
+  if (at == start || v < low || v > high) {
+    error = refusal(option, range, text, static_cast<int32_t>(start));
+    return false;
+  }
+  value = static_cast<int16_t>(v);
+  return true;
+}
+
+// "N1[xN2]": one number gives both counts; the grid must fit a scene.
+bool take_subdivisions(const char* text, int16_t& subdiv1, int16_t& subdiv2, std::string& error) {
+  const std::string name = option_name('n');
+  const char* option = name.c_str();
+  size_t at = 0;
+  int16_t n1 = 0, n2 = 0;
+  if (!take_count(option, text, at, kMinSubdivisions, kMaxSubdivisions, n1, error)) return false;
+  n2 = n1;
+  if (text[at] == 'x' || text[at] == 'X') {
+    ++at;
+    if (!take_count(option, text, at, kMinSubdivisions, kMaxSubdivisions, n2, error)) return false;
+  }
+  if (text[at] != '\0') {
+    error = refusal(option, "'x' or the end is expected here, as in 40x60", text,
+                    static_cast<int32_t>(at));
+    return false;
+  }
+  const int32_t points = (int32_t{n1} + 1) * (int32_t{n2} + 1);
+  if (points > kMaxGridPoints) {
+    char message[120];
+    std::snprintf(message, sizeof message,
+                  "a grid of %d x %d points is more than the %d points a scene holds (181 x 181)",
+                  n1 + 1, n2 + 1, static_cast<int>(kMaxGridPoints));
+    error = refusal(option, message);
+    return false;
+  }
+  subdiv1 = n1;
+  subdiv2 = n2;
+  return true;
+}
+
+// "C1[,C2]": one number gives the first colour only.
+bool take_colors(const char* text, int16_t& color1, int16_t& color2, std::string& error) {
+  const std::string name = option_name('c');
+  const char* option = name.c_str();
+  size_t at = 0;
+  int16_t c1 = 0, c2 = color2;
+  if (!take_count(option, text, at, 1, 15, c1, error)) return false;
+  if (text[at] == ',') {
+    ++at;
+    if (!take_count(option, text, at, 1, 15, c2, error)) return false;
+  }
+  if (text[at] != '\0') {
+    error = refusal(option, "',' or the end is expected here, as in 4,8", text,
+                    static_cast<int32_t>(at));
+    return false;
+  }
+  color1 = c1;
+  color2 = c2;
+  return true;
+}
+
+}  // namespace
+
+bool weftgen_has_options(int argc, const char* const* argv) {
+  for (int i = 1; i < argc; ++i) {
+    if (argv[i][0] == '-' && argv[i][1] != '\0') return true;
+  }
+  return false;
+}
+
+bool name_ends_with_separator(const char* name) {
+  const size_t length = std::strlen(name);
+  return length > 0 && (name[length - 1] == '/' || name[length - 1] == '\\');
+}
+
+bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& command,
+                           std::string& error, int& status, bool in_batch) {
+  command = WeftgenCommand{};
+  status = kWeftgenUsage;
+  error.clear();
+
+  // getopt_long reorders its array, so it works on a copy of the words.
+  std::vector<std::string> words(argv, argv + argc);
+  std::vector<char*> args;
+  for (std::string& w : words) args.push_back(&w[0]);
+  args.push_back(nullptr);
+
+  const char* expressions[3] = {nullptr, nullptr, nullptr};
+  const char* range1 = nullptr;
+  const char* range2 = nullptr;
+  const char* subdivisions = nullptr;
+  const char* colors = nullptr;
+  const char* batch = nullptr;
+  bool usage = false, help = false, version = false;
+  const char* refused_in_batch = nullptr;
+
+  optind = 0;  // a fresh start, also when run more than once in a process
+  opterr = 0;  // the messages are ours
+  for (;;) {
+    const int c = getopt_long(argc, args.data(), kShortOptions, kLongOptions, nullptr);
+    if (c == -1) break;
+    switch (c) {
+      case '1':
+      case '2':
+      case '3': expressions[c - '1'] = optarg; break;
+      case 'u': range1 = optarg; break;
+      case 'v': range2 = optarg; break;
+      case 'n': subdivisions = optarg; break;
+      case 'c': colors = optarg; break;
+      case 'q': command.quiet = true; break;
+      case 'h':
+        usage = true;
+        refused_in_batch = "-h";
+        break;
+      case kHelpOption:
+        help = true;
+        refused_in_batch = "--help";
+        break;
+      case kVersionOption:
+        version = true;
+        refused_in_batch = "--version";
+        break;
+      case kBatchOption:
+        batch = optarg;
+        refused_in_batch = "--batch";
+        break;
+      case ':':
+        error = refusal(option_name(optopt).c_str(), "a value is expected after it");
+        return false;
+      default: {
+        // An unknown option, an ambiguous abbreviation, or a value given to
+        // an option that takes none.
+        const char* word = args[optind - 1];
+        char shown[8];
+        if (optopt != 0 && std::strchr(kShortOptions + 1, optopt) == nullptr) {
+          std::snprintf(shown, sizeof shown, "-%c", static_cast<char>(optopt));
+          word = shown;
+        }
+        error = refusal(word, "unknown option (weftgen --help lists them)");
+        return false;
+      }
+    }
+  }
+  if (in_batch && refused_in_batch != nullptr) {
+    error = refusal(refused_in_batch, "not allowed in a batch line");
+    return false;
+  }
+  if (help || usage || version) {
+    command.request = help    ? WeftgenRequest::kHelp
+                      : usage ? WeftgenRequest::kUsage
+                              : WeftgenRequest::kVersion;
+    return true;
+  }
+
+  const int operands = argc - optind;
+  if (batch != nullptr) {
+    const bool alone = operands == 0 && expressions[0] == nullptr && expressions[1] == nullptr &&
+                       expressions[2] == nullptr && range1 == nullptr && range2 == nullptr &&
+                       subdivisions == nullptr && colors == nullptr;
+    if (!alone) {
+      error = refusal("--batch", "takes no other option than -q, and no file name");
+      return false;
+    }
+    command.request = WeftgenRequest::kBatch;
+    command.batch_file = batch;
+    return true;
+  }
+
+  // The operands: FILE [VAR1 [VAR2]].
+  if (operands == 0) {
+    error = refusal("weftgen", "a file name is expected (- for standard output)");
+    return false;
+  }
+  if (operands > 3) {
+    error = refusal(args[optind + 3], "one argument too many: FILE [VAR1 [VAR2]]");
+    return false;
+  }
+  const char* file = args[optind];
+  if (file[0] == '\0' || std::strlen(file) > kMaxFileNameArgument) {
+    error = refusal("file name", file[0] == '\0' ? "empty" : "longer than 195 characters");
+    return false;
+  }
+  if (name_ends_with_separator(file)) {
+    error = refusal(file, "names a folder, not a file");
+    return false;
+  }
+  if (in_batch && std::strcmp(file, "-") == 0) {
+    error = refusal("-", "standard output is not available to a batch line");
+    return false;
+  }
+  for (int k = 1; k < operands; ++k) {
+    if (std::strlen(args[optind + k]) >= kVariableNameSize) {
+      error = refusal(args[optind + k], "a variable name has at most 49 characters");
+      return false;
+    }
+  }
+  if (expressions[0] == nullptr && expressions[1] == nullptr && expressions[2] == nullptr) {
+    const char* given = range1          ? "--range1"
+                        : range2        ? "--range2"
+                        : subdivisions  ? "--subdivisions"
+                        : colors        ? "--colors"
+                        : command.quiet ? "--quiet"
+                                        : "options";
+    error = refusal(given, "needs at least one of -1, -2, -3 (without options weftgen asks)");
+    return false;
+  }
+
+  SurfacePlan& plan = command.plan;
+  std::snprintf(plan.file_name, sizeof plan.file_name, "%s", file);
+  if (operands >= 2) std::snprintf(plan.var1, sizeof plan.var1, "%s", args[optind + 1]);
+  if (operands >= 3) std::snprintf(plan.var2, sizeof plan.var2, "%s", args[optind + 2]);
+
+  // The values, in the dialogue's order.
+  for (int k = 0; k < 3; ++k) {
+    char(&field)[kExpressionSize] = k == 0 ? plan.f1 : k == 1 ? plan.f2 : plan.f3;
+    if (expressions[k] != nullptr && !take_expression('1' + k, expressions[k], field, error)) {
+      status = kWeftgenRejected;
+      return false;
+    }
+  }
+  if (range1 != nullptr && !take_range('u', range1, plan.min1, plan.max1, error)) return false;
+  if (range2 != nullptr && !take_range('v', range2, plan.min2, plan.max2, error)) return false;
+  if (subdivisions != nullptr &&
+      !take_subdivisions(subdivisions, plan.subdiv1, plan.subdiv2, error)) {
+    return false;
+  }
+  if (colors != nullptr && !take_colors(colors, plan.color1, plan.color2, error)) return false;
+
+  // The extension, as the dialogue adds it.
+  if (std::strcmp(plan.file_name, "-") != 0 && str_find_char('.', plan.file_name) == -1) {
+    std::strcat(plan.file_name, ".qmz");  // fits: at most 195 + 4 characters
+  }
+  command.request = WeftgenRequest::kSurface;
+  return true;
+}
+
+bool split_batch_line(const std::string& line, std::vector<std::string>& words,
+                      std::string& error) {
+  words.clear();
+  size_t i = 0;
+  const size_t n = line.size();
+  for (;;) {
+    while (i < n && (line[i] == ' ' || line[i] == '\t')) ++i;
+    if (i >= n) return true;
+    std::string word;
+    while (i < n && line[i] != ' ' && line[i] != '\t') {
+      const char c = line[i];
+      if (c == '\'' || c == '"') {
+        const size_t close = line.find(c, i + 1);
+        if (close == std::string::npos) {
+          error = refusal("quote", std::string("the ") + c + " opened here is not closed",
+                          line.c_str(), static_cast<int32_t>(i));
+          return false;
+        }
+        word.append(line, i + 1, close - i - 1);
+        i = close + 1;
+      } else {
+        word += c;
+        ++i;
+      }
+    }
+    words.push_back(word);
+  }
+}
+
+void write_weftgen_options_help(platform::Console& console) {
+  console.write(
+      "\nUsage: weftgen [options] file_name [var1] [var2]\n"
+      "       weftgen [-q] --batch list_file\n"
+      "\nWith -1, -2 or -3 nothing is asked; what is not given keeps the dialogue's\n"
+      "first value. A wrong value is refused and no file is written.\n"
+      "\n  -1, --f1 EXPR               first coordinate f1(var1, var2) (0)"
+      "\n  -2, --f2 EXPR               second coordinate (0)"
+      "\n  -3, --f3 EXPR               third coordinate (0)"
+      "\n  -u, --range1 MIN:MAX        range of var1, MIN below MAX (-3:3)"
+      "\n  -v, --range2 MIN:MAX        range of var2 (-3:3)"
+      "\n  -n, --subdivisions N1[xN2]  subdivisions 5..500; one number for both (25)"
+      "\n                              at most 181 x 181 points in all"
+      "\n  -c, --colors C1[,C2]        colours 1..15 of the rows and the columns (4,8)"
+      "\n  -q, --quiet                 no banner, no message on success"
+      "\n      --batch FILE            one surface a line: [options] file_name [var1] [var2]"
+      "\n  -h                          the usage text alone"
+      "\n      --help                  this text"
+      "\n      --version               the version"
+      "\n\n  file_name - writes the scene to standard output; messages go to standard error."
+      "\n\n Example: weftgen -1 u -2 v -3 \"sin(u)*cos(v)\" - u v | spinvue -\n");
+}
