@@ -100,6 +100,11 @@ row_weftgen() {
     "<= 1.5" "reference: bench/lower_bound_surface (libm, printf, one write), the same file byte for byte; $(awk '$1 == "weftgen_cpu_ratio_to_chars" { print $2 }' <<<"$out") against the reference formatting with std::to_chars"
 }
 
+row_weftgen_one_line() {
+  bench_row "weftgen's one-line form against the dialogue, 181 x 181 surface" weftgen_run_bench \
+    BM_WeftgenOneLineTorus181 BM_WeftgenDialogueTorus181 "<= 1" "the same writer behind both"
+}
+
 row_load_largest() {
   bench_row "Loading the largest scene the loader accepts (65535 points and steps)" load_bench \
     BM_LoadLargest BM_ReferenceLoadLargest "<= 2" "reference: read the bytes, std::from_chars"
@@ -149,7 +154,7 @@ row_sixel() {
     "$(bench_median "$binary" "$name" KB_per_frame | awk '{ printf "%.0f KB per frame", $1 }')"
 }
 
-ROWS=(row_weftgen row_load_largest row_load_sample row_frame row_export row_sixel)
+ROWS=(row_weftgen row_weftgen_one_line row_load_largest row_load_sample row_frame row_export row_sixel)
 
 for f in "${ROWS[@]}"; do "$f"; done
 

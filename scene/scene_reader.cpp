@@ -300,8 +300,7 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
 
   for (int i = 1; i <= point_count; ++i) {
     ++number;
-    if ((read = lines.read(line)) != 1)
-      return refuse(scene, line_refusal(read, line), number);
+    if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read, line), number);
     ScenePoint& p = scene.points[i];
     if (!parse_point_line(line, p))
       return refuse(scene, SceneRefusal::kCoordinateOutOfRange, number);
@@ -315,8 +314,7 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
   normalise_points(scene, box);
 
   ++number;
-  if ((read = lines.read(line)) != 1)
-    return refuse(scene, line_refusal(read, line), number);
+  if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read, line), number);
   const uint16_t path_count = parse_count_line(line);
   scene.path.reset(new (std::nothrow) PathStep[static_cast<size_t>(path_count) + 1]);
   if (!scene.path) return refuse(scene, SceneRefusal::kNoMemory, number);
@@ -324,8 +322,7 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
 
   for (int i = 1; i <= path_count; ++i) {
     ++number;
-    if ((read = lines.read(line)) != 1)
-      return refuse(scene, line_refusal(read, line), number);
+    if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read, line), number);
     PathStep& step = scene.path[i];
     parse_step_line(line, step);
     // Drawing reads points[step.point]: a number outside the table is refused
