@@ -1,8 +1,8 @@
 // Animated GIF export against drawing alone: 100 frames of the largest scene
 // the loader accepts (a torus of 65535 points and path steps), drawn as the
-// frame loop draws them, with and without encoding each frame into a GIF
-// file. The goal is an export in under twice the time of the drawing: the
-// ratio of BM_DrawAndEncodeGif to BM_DrawFrames.
+// frame loop draws them, and exported by run_export() as spinvue --gif does.
+// The goal is an export in under twice the time of the drawing: the ratio
+// of BM_ExportGif to BM_DrawFrames.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -13,8 +13,9 @@
 #include <string>
 
 #include "platform/graphics.h"
-#include "platform/image_gif.h"
 #include "viewer/animation.h"
+#include "viewer/export.h"
+#include "viewer/options.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 
@@ -54,22 +55,12 @@ const std::string& scene_path() {
 
 std::string gif_path() { return temp_dir + "/largest.gif"; }
 
-// Runs kFrames frames of the loop (draw in colour, hand the picture to
-// `shown`, erase, turn) from the same start and the same random turns.
-template <typename Shown>
-void run_frames(Viewer& viewer, Shown shown) {
+// Back to the first frame with the same random turns.
+void restart(Viewer& viewer) {
   viewer.random.seed(1);
   ViewState& v = viewer.view;
   v.theta_angle = v.phi_angle = v.sigma_angle = 0.0f;
   update_sines(v);
-  for (int frame = 0; frame < kFrames; ++frame) {
-    draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method, 1,
-               viewer.screen);
-    shown(viewer.screen);
-    draw_scene(viewer.scene, v, viewer.perspective, viewer.settings.size, viewer.settings.method, 0,
-               viewer.screen);
-    turn_view(viewer);
-  }
 }
 
 // The viewer with the scene loaded, drawing into its own framebuffer.
@@ -82,41 +73,47 @@ class Setup {
   Viewer viewer;
 };
 
-platform::IndexedImage image_of(const platform::Framebuffer& fb) {
-  return platform::IndexedImage{fb.data(), platform::kScreenWidth, platform::kScreenHeight,
-                                static_cast<size_t>(platform::kScreenWidth)};
-}
-
+// The reference: kFrames frames of the loop (draw, erase, turn) in memory.
 void BM_DrawFrames(benchmark::State& state) {
   Setup setup(state);
+  Viewer& viewer = setup.viewer;
   for (auto _ : state) {
-    run_frames(setup.viewer,
-               [](const platform::Framebuffer& fb) { benchmark::DoNotOptimize(fb.data()); });
+    restart(viewer);
+    for (int frame = 0; frame < kFrames; ++frame) {
+      draw_frame(viewer, 1, viewer.screen);
+      benchmark::DoNotOptimize(viewer.screen.data());
+      draw_frame(viewer, 0, viewer.screen);
+      turn_view(viewer);
+    }
   }
   state.counters["frames"] = kFrames;
 }
 BENCHMARK(BM_DrawFrames)->Unit(benchmark::kMillisecond)->Iterations(3);
 
-void BM_DrawAndEncodeGif(benchmark::State& state) {
+// The export as `spinvue --gif FILE --frames 100` runs it: the same frames,
+// each added to the GIF, written through a temporary file renamed into
+// place (synced to the disk).
+void BM_ExportGif(benchmark::State& state) {
   Setup setup(state);
+  Viewer& viewer = setup.viewer;
+  ViewerOptions options;
+  options.gif = gif_path();
+  options.frames = kFrames;
+  viewer.settings.delay = static_cast<int16_t>(kPauseMs);
   off_t bytes = 0;
   for (auto _ : state) {
-    platform::GifWriter gif;
-    if (!gif.begin(gif_path(), platform::kScreenWidth, platform::kScreenHeight, platform::kPalette,
-                   kPauseMs)) {
-      state.SkipWithError("cannot begin the GIF");
+    restart(viewer);
+    if (run_export(viewer, options) != kViewerExitOk) {
+      state.SkipWithError("GIF not written");
       break;
     }
-    run_frames(setup.viewer,
-               [&gif](const platform::Framebuffer& fb) { gif.add_frame(image_of(fb)); });
-    if (!gif.finish()) state.SkipWithError("GIF not written");
   }
   struct stat st;
   if (::stat(gif_path().c_str(), &st) == 0) bytes = st.st_size;
   state.counters["frames"] = kFrames;
   state.counters["KB"] = static_cast<double>(bytes) / 1024.0;
 }
-BENCHMARK(BM_DrawAndEncodeGif)->Unit(benchmark::kMillisecond)->Iterations(3);
+BENCHMARK(BM_ExportGif)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 

@@ -4,7 +4,8 @@
 //
 // BM_SixelAgainstDrawing times both on the same tumbling frames and reports
 // encode_per_draw (encoding time / drawing time, the goal is at most 1) and
-// the stream size per frame.
+// the stream size per frame; BM_SixelPainterAgainstDrawing does the same for
+// the terminal view's sixel painter (change check and encoding).
 #include <benchmark/benchmark.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 #include "platform/graphics.h"
 #include "platform/kitty.h"
 #include "platform/sixel.h"
+#include "platform/terminal_image_paint.h"
 #include "viewer/animation.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
@@ -108,6 +110,31 @@ void BM_SixelAgainstDrawing(benchmark::State& state) {
   state.counters["KB_max"] = max_bytes / 1024;
 }
 BENCHMARK(BM_SixelAgainstDrawing)->Unit(benchmark::kMillisecond);
+
+// The sixel painter as the terminal view runs it (the frame compared with
+// the last one sent, kept, encoded at 640 x 480), against drawing.
+void BM_SixelPainterAgainstDrawing(benchmark::State& state) {
+  Session session(state);
+  auto painter = platform::terminal::make_sixel_painter(80, 31, 640, 496);
+  double draw_time = 0, paint_time = 0, bytes = 0;
+  for (auto _ : state) {
+    const Clock::time_point t0 = Clock::now();
+    session.draw(1);
+    const Clock::time_point t1 = Clock::now();
+    const std::string out = painter->paint(session.viewer.screen);
+    const Clock::time_point t2 = Clock::now();
+    benchmark::DoNotOptimize(out.data());
+    session.draw(0);
+    session.turn();
+    draw_time += seconds(t1 - t0);
+    paint_time += seconds(t2 - t1);
+    bytes += static_cast<double>(out.size());
+  }
+  const double frames = static_cast<double>(state.iterations());
+  state.counters["paint_per_draw"] = paint_time / draw_time;
+  state.counters["KB_per_frame"] = bytes / frames / 1024;
+}
+BENCHMARK(BM_SixelPainterAgainstDrawing)->Unit(benchmark::kMillisecond);
 
 // Drawing one frame alone (the reference) and encoding one alone, at 640 x
 // 480 and scaled to a cell area of 1.5 times that.

@@ -7,7 +7,7 @@
 
 namespace platform {
 
-GraphicsStart start_graphics(Driver* supplied) {
+GraphicsStart start_graphics(Driver* supplied, const GraphicsRequest& request) {
   GraphicsStart result;
   if (supplied != nullptr) {
     if (supplied->start()) {
@@ -33,7 +33,7 @@ GraphicsStart start_graphics(Driver* supplied) {
   }
   window.reset();
 
-  std::unique_ptr<Driver> terminal = make_terminal_driver();
+  std::unique_ptr<Driver> terminal = make_terminal_driver(request.terminal);
   if (terminal != nullptr && terminal->start()) {
     result.owned = std::move(terminal);
     result.driver = result.owned.get();

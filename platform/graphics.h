@@ -13,14 +13,18 @@
 #include <memory>
 #include <vector>
 
+#include "platform/line_sink.h"
+#include "platform/terminal_probe.h"
+
 namespace platform {
 
 constexpr int kScreenWidth = 640;
 constexpr int kScreenHeight = 480;
 
 /// width x height pixels, each a colour index 0..15, row by row from the top
-/// left, and the colour that line() without a colour draws in.
-class Framebuffer {
+/// left, and the colour that line() without a colour draws in. As a LineSink
+/// it lights the pixels of every line drawn into it.
+class Framebuffer : public LineSink {
  public:
   /// A cleared picture of `width` x `height` pixels (a size below 1 counts
   /// as 1), with the drawing colour 15 (white), as the classic library starts.
@@ -56,7 +60,7 @@ class Framebuffer {
   /// Draws a straight line in `color` (0..15), clipped to the screen, for any
   /// end points (far outside included). The same two end points give the same
   /// pixels in either order.
-  void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color);
+  void line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, uint8_t color) override;
 
   /// The drawing colour for line() below. Only the low four bits are used.
   void setcolor(int color) { color_ = static_cast<uint8_t>(color & 15); }
@@ -73,6 +77,54 @@ class Framebuffer {
 
 /// The standard 16-colour EGA/VGA palette, 0xRRGGBB by colour index.
 extern const std::array<uint32_t, 16> kPalette;
+
+/// One thing the user did, for a program that reads more than keys (the
+/// viewer's steering): a key, the pointer (mouse) pressed, moved or let go,
+/// the wheel turned, or the drawing area resized.
+struct InputEvent {
+  enum class Kind {
+    kKey,      ///< `key`, and `scan` when `key` is 0 (an extended key)
+    kPress,    ///< a pointer button went down at (x, y)
+    kMove,     ///< the pointer moved to (x, y) with a button held
+    kRelease,  ///< the button went up at (x, y)
+    kWheel,    ///< `wheel` notches: positive away from the user
+    kResize,   ///< the drawing area is now `width` x `height` pixels
+  };
+  Kind kind = Kind::kKey;
+  int key = 0;   ///< DOS code (kKey)
+  int scan = 0;  ///< scan code of an extended key (kKey with key 0)
+  int x = 0;     ///< pointer position in framebuffer pixels from the left
+  int y = 0;     ///< ... and from the top
+  int wheel = 0;
+  int width = 0, height = 0;
+
+  static InputEvent key_press(int code, int scan_code = 0) {
+    InputEvent e;
+    e.key = code;
+    e.scan = scan_code;
+    return e;
+  }
+  static InputEvent pointer(Kind kind, int px, int py) {
+    InputEvent e;
+    e.kind = kind;
+    e.x = px;
+    e.y = py;
+    return e;
+  }
+  static InputEvent wheel_turn(int notches) {
+    InputEvent e;
+    e.kind = Kind::kWheel;
+    e.wheel = notches;
+    return e;
+  }
+  static InputEvent resize(int w, int h) {
+    InputEvent e;
+    e.kind = Kind::kResize;
+    e.width = w;
+    e.height = h;
+    return e;
+  }
+};
 
 /// What shows the framebuffer and supplies keys: it presents a frame and
 /// waits (pause, ended early when the user asks to quit), reads a key, and is
@@ -95,6 +147,17 @@ class Driver {
   /// Shows `screen`, then waits `ms` milliseconds. A driver may end the wait
   /// early when the user asks to quit (an ESC is then waiting).
   virtual void pause(uint16_t ms, const Framebuffer& screen) = 0;
+
+  /// Asks for everything wait_event() can tell: the pointer and the wheel,
+  /// and a drawing area that follows the window's size (a window becomes
+  /// resizable, a terminal reports its mouse). Until it is called a driver
+  /// behaves as without it. The default does nothing.
+  virtual void enable_steering() {}
+  /// Shows `screen`, then waits up to `timeout_ms` milliseconds (-1: without
+  /// end) for what the user does next. False when the time ran out with
+  /// nothing done. An extended key comes as one event (key 0, its scan
+  /// code). The default offers keys only, through the calls above.
+  virtual bool wait_event(InputEvent& event, int timeout_ms, const Framebuffer& screen);
 };
 
 /// A driver that shows nothing: keys come from a script, pauses are recorded
@@ -110,6 +173,10 @@ class MemoryDriver : public Driver {
   /// nothing queued it gives ESC, so a test ends. An extended key is queued
   /// as two codes, 0 and then its scan code.
   void queue_key(int code, int after_polls = 0);
+  /// Queues an event for wait_event(), seen once it has timed out
+  /// `after_timeouts` times in all (0: at once). Events come in the order
+  /// queued; with none left, wait_event() gives ESC, so a test ends.
+  void queue_event(const InputEvent& event, int after_timeouts = 0);
 
   bool start_ok = true;  ///< what start() answers
   bool started = false;  ///< between start() and stop()
@@ -124,13 +191,28 @@ class MemoryDriver : public Driver {
   /// When false, paused_pictures is not filled (long runs, benchmarks).
   bool keep_pictures = true;
 
+  bool steering = false;              ///< enable_steering() was called
+  int event_timeouts = 0;             ///< wait_event() calls that timed out
+  std::vector<int> event_wait_times;  ///< timeout_ms of every wait_event()
+  /// Picture at every wait_event() (kept with keep_pictures).
+  std::vector<Framebuffer> event_pictures;
+
   bool start() override;
   void stop() override;
   bool key_waiting() override;
   int read_key(const Framebuffer& screen) override;
   void pause(uint16_t ms, const Framebuffer& screen) override;
+  void enable_steering() override { steering = true; }
+  bool wait_event(InputEvent& event, int timeout_ms, const Framebuffer& screen) override;
 
  private:
+  struct Scripted {
+    InputEvent event;
+    int after_timeouts;
+  };
+  std::vector<Scripted> events_;
+  size_t next_event_ = 0;
+
   struct Key {
     int code;
     int after_polls;
@@ -158,11 +240,19 @@ struct GraphicsStart {
   explicit operator bool() const { return driver != nullptr; }
 };
 
+/// What the caller asks of the driver start_graphics() picks.
+struct GraphicsRequest {
+  /// How the terminal driver paints, when it is the one picked (a window
+  /// ignores it).
+  PainterChoice terminal = PainterChoice::kAuto;
+};
+
 /// Picks and starts the driver that shows the picture. With `supplied` (not
 /// owned) that one, and nothing else, is started. Otherwise the first that
 /// starts of: a window, when a display can be opened; the terminal, when
-/// standard input and output are one. The caller stops the driver
-/// (driver->stop()) when it is done with it.
-GraphicsStart start_graphics(Driver* supplied = nullptr);
+/// standard input and output are one, painting as `request` says. The caller
+/// stops the driver (driver->stop()) when it is done with it.
+GraphicsStart start_graphics(Driver* supplied = nullptr,
+                             const GraphicsRequest& request = GraphicsRequest());
 
 }  // namespace platform

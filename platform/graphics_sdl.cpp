@@ -228,10 +228,14 @@ class SdlDriver : public Driver {
       stop();
       return false;
     }
+    texture_w_ = kScreenWidth;
+    texture_h_ = kScreenHeight;
     // Keys are read as key presses; no text input (nor an input method's
     // window) is wanted.
     SDL_StopTextInput();
     keys_.clear();
+    events_.clear();
+    steering_ = false;
     closed_ = false;
     shown_.clear();
     show(shown_);  // a black window from the start
@@ -295,6 +299,7 @@ class SdlDriver : public Driver {
   }
 
   void handle(const SDL_Event& e) {
+    if (steering_ && handle_steering(e)) return;
     switch (e.type) {
       case SDL_QUIT: close_requested(); break;
       case SDL_WINDOWEVENT:
@@ -321,19 +326,23 @@ class SdlDriver : public Driver {
     closed_ = true;
     keys_.clear();
     keys_.push_back(27);
+    events_.clear();
+    events_.push_back(InputEvent::key_press(27));
   }
 
   void show(const Framebuffer& screen) {
     if (&screen != &shown_) shown_ = screen;
     void* pixels = nullptr;
     int pitch = 0;
+    if (steering_) fit_texture(shown_.width(), shown_.height());
     if (SDL_LockTexture(texture_, nullptr, &pixels, &pitch) != 0) return;
-    // The window is 640 x 480; a framebuffer of another size shows its top
-    // left part, with the background where it has no pixels.
-    for (int y = 0; y < kScreenHeight; ++y) {
+    // The window is 640 x 480 (while steering, as large as the picture); a
+    // framebuffer of another size shows its top left part, with the
+    // background where it has no pixels.
+    for (int y = 0; y < texture_h_; ++y) {
       auto* row = reinterpret_cast<uint32_t*>(static_cast<uint8_t*>(pixels) +
                                               static_cast<ptrdiff_t>(y) * pitch);
-      for (int x = 0; x < kScreenWidth; ++x) row[x] = 0xFF000000u | kPalette[shown_.at(x, y) & 15];
+      for (int x = 0; x < texture_w_; ++x) row[x] = 0xFF000000u | kPalette[shown_.at(x, y) & 15];
     }
     SDL_UnlockTexture(texture_);
     SDL_SetRenderDrawColor(renderer_, 0, 0, 0, 255);
@@ -342,11 +351,120 @@ class SdlDriver : public Driver {
     SDL_RenderPresent(renderer_);
   }
 
+ public:
+  // Steering: the window follows the user's size, and the picture is drawn
+  // for it; pointer, wheel and resize come as events, keys among them.
+  void enable_steering() override {
+    if (window_ == nullptr) return;
+    steering_ = true;
+    SDL_SetWindowResizable(window_, SDL_TRUE);
+    SDL_RenderSetIntegerScale(renderer_, SDL_FALSE);  // a picture not yet redrawn fits too
+    for (const int code : keys_) events_.push_back(InputEvent::key_press(code));
+    keys_.clear();
+    queue_resize();  // the picture at the window's size from the start
+  }
+
+  bool wait_event(InputEvent& event, int timeout_ms, const Framebuffer& screen) override {
+    if (!steering_) return Driver::wait_event(event, timeout_ms, screen);
+    pump();
+    // With events waiting, the picture is shown once they are all taken.
+    if (events_.empty() && !closed_) {
+      show(screen);
+      const Uint64 end = SDL_GetTicks64() + static_cast<Uint64>(timeout_ms < 0 ? 0 : timeout_ms);
+      while (events_.empty() && !closed_) {
+        SDL_Event e;
+        if (timeout_ms < 0) {
+          if (SDL_WaitEvent(&e) == 0) break;
+        } else {
+          const Uint64 now = SDL_GetTicks64();
+          if (now >= end) return false;
+          if (SDL_WaitEventTimeout(&e, static_cast<int>(end - now)) == 0) continue;
+        }
+        handle(e);
+      }
+    }
+    if (events_.empty()) {
+      event = InputEvent::key_press(27);  // closed, or the event queue failed: end
+      return true;
+    }
+    event = events_.front();
+    events_.pop_front();
+    return true;
+  }
+
+ private:
+  void queue_resize() {
+    int w = 0, h = 0;
+    if (SDL_GetRendererOutputSize(renderer_, &w, &h) != 0 || w <= 0 || h <= 0) return;
+    if (!events_.empty() && events_.back().kind == InputEvent::Kind::kResize) events_.pop_back();
+    events_.push_back(InputEvent::resize(w, h));
+  }
+
+  // A pointer event from SDL's coordinates, which the renderer's logical
+  // size has already put in the picture's pixels.
+  void queue_pointer(InputEvent::Kind kind, int x, int y) {
+    events_.push_back(InputEvent::pointer(kind, x, y));
+  }
+
+  // A streaming texture, and the renderer's logical size, of `w` x `h`.
+  void fit_texture(int w, int h) {
+    if (w == texture_w_ && h == texture_h_) return;
+    SDL_Texture* t =
+        SDL_CreateTexture(renderer_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_STREAMING, w, h);
+    if (t == nullptr) return;  // the old one stays, showing the top left part
+    SDL_DestroyTexture(texture_);
+    texture_ = t;
+    texture_w_ = w;
+    texture_h_ = h;
+    SDL_RenderSetLogicalSize(renderer_, w, h);
+  }
+
+  // What a steering window does with one SDL event; false for the events
+  // it leaves to handle() as before.
+  bool handle_steering(const SDL_Event& e) {
+    switch (e.type) {
+      case SDL_KEYDOWN: {
+        if (closed_) return true;
+        int codes[2];
+        const int n = codes_of(e.key.keysym, codes);
+        if (n > 0) events_.push_back(InputEvent::key_press(codes[0], n > 1 ? codes[1] : 0));
+        return true;
+      }
+      case SDL_MOUSEBUTTONDOWN:
+        if (e.button.button == SDL_BUTTON_LEFT && !closed_) {
+          queue_pointer(InputEvent::Kind::kPress, e.button.x, e.button.y);
+        }
+        return true;
+      case SDL_MOUSEBUTTONUP:
+        if (e.button.button == SDL_BUTTON_LEFT && !closed_) {
+          queue_pointer(InputEvent::Kind::kRelease, e.button.x, e.button.y);
+        }
+        return true;
+      case SDL_MOUSEMOTION:
+        if ((e.motion.state & SDL_BUTTON_LMASK) != 0 && !closed_) {
+          queue_pointer(InputEvent::Kind::kMove, e.motion.x, e.motion.y);
+        }
+        return true;
+      case SDL_MOUSEWHEEL: {
+        const int notches = e.wheel.direction == SDL_MOUSEWHEEL_FLIPPED ? -e.wheel.y : e.wheel.y;
+        if (notches != 0 && !closed_) events_.push_back(InputEvent::wheel_turn(notches));
+        return true;
+      }
+      case SDL_WINDOWEVENT:
+        if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !closed_) queue_resize();
+        return false;  // the rest as before
+      default: return false;
+    }
+  }
+
   bool sdl_on_ = false;
   SDL_Window* window_ = nullptr;
   SDL_Renderer* renderer_ = nullptr;
   SDL_Texture* texture_ = nullptr;
   std::deque<int> keys_;
+  std::deque<InputEvent> events_;  // while steering: keys, pointer, wheel, resize
+  bool steering_ = false;
+  int texture_w_ = kScreenWidth, texture_h_ = kScreenHeight;
   bool closed_ = false;
   Framebuffer shown_;  // the picture last shown, for redrawing the window
 };

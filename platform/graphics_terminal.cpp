@@ -15,8 +15,10 @@
 
 #include "platform/keys.h"
 #include "platform/terminal_guard.h"
+#include "platform/terminal_image_paint.h"
 #include "platform/terminal_keys.h"
 #include "platform/terminal_paint.h"
+#include "platform/terminal_probe.h"
 
 namespace platform {
 
@@ -39,22 +41,40 @@ int64_t now_ms() {
 
 class TerminalDriver : public Driver {
  public:
+  explicit TerminalDriver(PainterChoice choice) : choice_(choice) {}
   ~TerminalDriver() override { stop(); }
 
   bool start() override {
     if (!isatty(kIn) || !isatty(STDOUT_FILENO)) return false;
-    const char* term = std::getenv("TERM");
-    if (term != nullptr && std::strcmp(term, "dumb") == 0) return false;
-    // The Linux console's fonts have the block characters but no braille.
-    const terminal::Glyphs glyphs = term != nullptr && std::strcmp(term, "linux") == 0
-                                        ? terminal::Glyphs::kHalfBlocks
-                                        : terminal::Glyphs::kBraille;
+    const TerminalEnvironment env = current_terminal_environment();
+    if (env.term == "dumb") return false;
     if (!Guard::begin()) return false;
-    int cols = 0, rows = 0;
-    Guard::size(cols, rows);
-    painter_ = terminal::make_cell_painter(glyphs, cols, rows);
-    last_ = nullptr;
     eof_ = false;
+    late_answers_ = false;
+    ProbeAnswers answers;
+    if (should_probe(choice_, env)) answers = probe();
+    int cols = 0, rows = 0, px_width = 0, px_height = 0;
+    Guard::size(cols, rows);
+    Guard::pixel_size(px_width, px_height);
+    switch (choose_painter(choice_, env, answers)) {
+      case Painter::kSixel:
+        painter_ = terminal::make_sixel_painter(cols, rows, px_width, px_height);
+        break;
+      case Painter::kKitty:
+        painter_ = terminal::make_kitty_painter(cols, rows, px_width, px_height);
+        break;
+      case Painter::kBlocks:
+        // The Linux console's fonts have the block characters but no braille.
+        painter_ = terminal::make_cell_painter(terminal::Glyphs::kHalfBlocks, cols, rows);
+        break;
+      case Painter::kBraille:
+        painter_ = terminal::make_cell_painter(terminal::Glyphs::kBraille, cols, rows);
+        break;
+    }
+    const std::string leave = painter_->leave_bytes();
+    Guard::set_leave_extra(leave.data(), leave.size());
+    last_ = nullptr;
+    steering_ = false;
     active_ = true;
     return true;
   }
@@ -87,7 +107,62 @@ class TerminalDriver : public Driver {
     collect(now_ms() + ms, true, true);
   }
 
+  void enable_steering() override {
+    steering_ = true;
+    Guard::report_mouse(true);
+  }
+
+  bool wait_event(InputEvent& event, int timeout_ms, const Framebuffer& screen) override {
+    last_ = &screen;
+    show(screen);
+    const int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
+    for (;;) {
+      if (take_event(event, screen)) return true;
+      if (eof_) {
+        event = InputEvent::key_press(27);  // the terminal is gone: end as ESC does
+        return true;
+      }
+      if (deadline >= 0 && now_ms() >= deadline) return false;
+      collect(deadline, true, false);
+    }
+  }
+
  private:
+  // The next key or mouse report, in the order they came. A mouse report
+  // is put in framebuffer pixels: the middle of its cell.
+  bool take_event(InputEvent& event, const Framebuffer& screen) {
+    while (keys_.mouse_first()) {
+      const terminal::MouseReport m = keys_.next_mouse();
+      if (m.button & 64) {  // the wheel: 64 up, 65 down
+        if ((m.button & 3) > 1) continue;
+        event = InputEvent::wheel_turn((m.button & 3) == 0 ? 1 : -1);
+        return true;
+      }
+      if ((m.button & 3) != 0) continue;  // the left button only
+      int cols = 0, rows = 0;
+      Guard::size(cols, rows);
+      if (cols <= 0 || rows <= 0) {
+        cols = 80;
+        rows = 24;
+      }
+      const auto middle = [](int cell, int cells, int pixels) {
+        const int64_t c = std::clamp<int64_t>(cell, 1, cells);
+        return static_cast<int>(((c - 1) * 2 + 1) * pixels / (2 * static_cast<int64_t>(cells)));
+      };
+      const int x = middle(m.col, cols, screen.width());
+      const int y = middle(m.row, rows, screen.height());
+      const InputEvent::Kind kind = m.release         ? InputEvent::Kind::kRelease
+                                    : (m.button & 32) ? InputEvent::Kind::kMove
+                                                      : InputEvent::Kind::kPress;
+      event = InputEvent::pointer(kind, x, y);
+      return true;
+    }
+    if (!keys_.has_key()) return false;
+    const int code = keys_.next();
+    event = InputEvent::key_press(code, code == 0 && keys_.has_key() ? keys_.next() : 0);
+    return true;
+  }
+
   // Sends what changed in `screen` since the last picture, in one write;
   // all of it after a resize or when the screen content is unknown.
   void show(const Framebuffer& screen) {
@@ -95,8 +170,10 @@ class TerminalDriver : public Driver {
     if (Guard::take_resized()) {
       // The terminal may have moved or cut what it showed: all of it again.
       int cols = 0, rows = 0;
+      int px_width = 0, px_height = 0;
       Guard::size(cols, rows);
-      painter_->resize(cols, rows);
+      Guard::pixel_size(px_width, px_height);
+      painter_->resize_area(cols, rows, px_width, px_height);
     }
     const std::string bytes = painter_->paint(screen);
     if (!bytes.empty()) Guard::write(bytes.data(), bytes.size());
@@ -112,6 +189,7 @@ class TerminalDriver : public Driver {
       if (may_show && last_ != nullptr && Guard::needs_repaint()) show(*last_);
       if (eof_) return;
       if (keys_.has_key() && (!quit_only || ends_the_run(keys_.peek()))) return;
+      if (steering_ && !quit_only && keys_.has_mouse()) return;
       int64_t now = now_ms();
       int64_t until = deadline;
       if (keys_.pending()) {
@@ -138,7 +216,14 @@ class TerminalDriver : public Driver {
         const ssize_t n = read(kIn, buf, sizeof buf);
         if (n > 0) {
           last_byte_ms_ = now_ms();
-          keys_.feed(buf, static_cast<size_t>(n));
+          if (late_answers_) {
+            // The terminal's answers to the probe may still come: they are
+            // not keys.
+            const std::string keys = strip_probe_answers(std::string(buf, static_cast<size_t>(n)));
+            keys_.feed(keys.data(), keys.size());
+          } else {
+            keys_.feed(buf, static_cast<size_t>(n));
+          }
         } else if (n == 0 || (errno != EINTR && errno != EAGAIN)) {
           eof_ = true;  // hung up: the run ends as with ESC
         }
@@ -148,16 +233,55 @@ class TerminalDriver : public Driver {
     }
   }
 
+  // Asks the terminal what it can show and reads the answers, until the
+  // attributes answer (which every terminal sends last) or kProbeTimeoutMs.
+  // Bytes that are not answers go to the key decoder, in order.
+  ProbeAnswers probe() {
+    const std::string request = probe_request();
+    Guard::write(request.data(), request.size());
+    std::string got;
+    const int64_t deadline = now_ms() + kProbeTimeoutMs;
+    ProbeAnswers answers;
+    for (;;) {
+      answers = parse_probe_answers(got);
+      if (answers.attributes_seen) break;
+      const int64_t now = now_ms();
+      if (now >= deadline) break;
+      struct pollfd p = {kIn, POLLIN, 0};
+      const int r = poll(&p, 1, static_cast<int>(deadline - now));
+      if (r < 0 && errno == EINTR) continue;
+      if (r <= 0 || (p.revents & POLLIN) == 0) break;
+      char buf[256];
+      const ssize_t n = read(kIn, buf, sizeof buf);
+      if (n < 0 && (errno == EINTR || errno == EAGAIN)) continue;
+      if (n <= 0) break;
+      got.append(buf, static_cast<size_t>(n));
+    }
+    // Without the attributes answer, the answers may still be on their way.
+    late_answers_ = !answers.attributes_seen;
+    const std::string keys = strip_probe_answers(got);
+    if (!keys.empty()) {
+      last_byte_ms_ = now_ms();
+      keys_.feed(keys.data(), keys.size());
+    }
+    return answers;
+  }
+
+  PainterChoice choice_;
+  bool late_answers_ = false;  // the probe's answers did not all come in time
   bool active_ = false;
   std::unique_ptr<terminal::Painter> painter_;
   const Framebuffer* last_ = nullptr;  // the picture to repaint while waiting
   terminal::KeyDecoder keys_;
   int64_t last_byte_ms_ = 0;
   bool eof_ = false;
+  bool steering_ = false;  // enable_steering() called: mouse reports wanted
 };
 
 }  // namespace
 
-std::unique_ptr<Driver> make_terminal_driver() { return std::make_unique<TerminalDriver>(); }
+std::unique_ptr<Driver> make_terminal_driver(PainterChoice choice) {
+  return std::make_unique<TerminalDriver>(choice);
+}
 
 }  // namespace platform

@@ -4,7 +4,7 @@
 
 #include <cstring>
 
-#include "platform/image_output.h"
+#include "platform/atomic_file.h"
 
 namespace platform {
 
@@ -14,7 +14,7 @@ uint16_t gif_delay_centiseconds(uint32_t ms) {
 }
 
 struct GifWriter::Encoder {
-  std::unique_ptr<ReplacingFile> replacing;  // null when writing to a caller's stream
+  std::unique_ptr<AtomicFile> replacing;  // null when writing to a caller's stream
   std::FILE* file = nullptr;
   GifFileType* gif = nullptr;
 };
@@ -50,9 +50,9 @@ bool GifWriter::begin(const std::string& path, int width, int height, const Pale
   if (encoder_ != nullptr || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
     return false;
   }
-  std::unique_ptr<ReplacingFile> replacing = open_replacing(path);
-  if (replacing == nullptr) return false;
-  std::FILE* file = replacing->stream();
+  auto replacing = std::make_unique<AtomicFile>();
+  std::FILE* file = path.empty() ? nullptr : replacing->open(path);
+  if (file == nullptr) return false;
   if (!start(file, width, height, palette, delay_ms, loop_forever)) return false;  // discards
   encoder_->replacing = std::move(replacing);
   return true;

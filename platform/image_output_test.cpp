@@ -1,9 +1,7 @@
-// Writing by temporary file and rename, through each image writer: on
-// success the target is replaced whole (its permission bits kept, a link
-// left a link); on any failure nothing is left behind and an old file keeps
-// every byte.
-#include "platform/image_output.h"
-
+// Writing by temporary file and rename (platform/atomic_file.h), through
+// each image writer: on success the target is replaced whole (its
+// permission bits kept, a link left a link); on any failure nothing is left
+// behind and an old file keeps every byte.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -14,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/graphics.h"
 #include "platform/image_gif.h"
 #include "platform/image_png.h"
@@ -62,10 +61,11 @@ const std::vector<Writer>& writers() {
          return save_svg(path, 3, 2, {{0, 0, 2, 1, 4}}, kPalette);
        },
        [](const std::string& path) {  // the same steps save_svg takes, failing at the end
-         std::unique_ptr<ReplacingFile> out = open_replacing(path);
-         if (out == nullptr) return false;
-         std::fputs("<svg", out->stream());
-         return false;
+         AtomicFile out;
+         std::FILE* file = out.open(path);
+         if (file == nullptr) return false;
+         std::fputs("<svg", file);
+         return false;  // never committed: discarded
        }},
   };
   return list;

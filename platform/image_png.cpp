@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/image_output.h"
+#include "platform/atomic_file.h"
 
 namespace platform {
 namespace {
@@ -72,8 +72,9 @@ bool write_png(std::FILE* file, const IndexedImage& image, const Palette16& pale
 }
 
 bool save_png(const std::string& path, const IndexedImage& image, const Palette16& palette) {
-  std::unique_ptr<ReplacingFile> out = open_replacing(path);
-  return out != nullptr && write_png(out->stream(), image, palette) && out->commit();
+  AtomicFile out;  // discards an unfinished file
+  std::FILE* file = path.empty() ? nullptr : out.open(path);
+  return file != nullptr && write_png(file, image, palette) && out.commit();
 }
 
 }  // namespace platform

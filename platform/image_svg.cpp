@@ -4,7 +4,7 @@
 #include <memory>
 #include <vector>
 
-#include "platform/image_output.h"
+#include "platform/atomic_file.h"
 
 namespace platform {
 namespace {
@@ -98,10 +98,10 @@ bool save_svg(const std::string& path, int width, int height,
               const std::vector<LineSegment>& segments, const Palette16& palette) {
   if (width < 1 || height < 1) return false;
   const std::string document = svg_document(width, height, segments, palette);
-  std::unique_ptr<ReplacingFile> out = open_replacing(path);
-  return out != nullptr &&
-         std::fwrite(document.data(), 1, document.size(), out->stream()) == document.size() &&
-         out->commit();
+  AtomicFile out;  // discards an unfinished file
+  std::FILE* file = path.empty() ? nullptr : out.open(path);
+  return file != nullptr &&
+         std::fwrite(document.data(), 1, document.size(), file) == document.size() && out.commit();
 }
 
 }  // namespace platform

@@ -35,7 +35,8 @@ char* put_run(char* p, int count, char sixel) {
   return p;
 }
 
-// Selects colour `c`, defining it first when the stream has not used it yet.
+// Selects colour `c`, defining it first when the stream has not defined it
+// yet.
 char* put_color(char* p, int c, const std::array<uint32_t, 16>& palette, uint32_t& defined) {
   *p++ = '#';
   p = put_number(p, c);
@@ -101,7 +102,21 @@ void SixelEncoder::encode(const IndexedImage& image, const std::array<uint32_t, 
   h = put_number(h, out_height);
   out.append(header, static_cast<size_t>(h - header));
 
+  // Every colour of the picture is defined before the first band: xterm
+  // (VT340 mode) draws a colour defined in the middle of a band with the
+  // register's old value.
+  bool seen[kColors] = {};
+  for (int y = 0; y < image.height; ++y) {
+    const uint8_t* row = image.pixels + static_cast<size_t>(y) * static_cast<size_t>(image.stride);
+    for (int x = 0; x < image.width; ++x) seen[row[x] & 0x0F] = true;
+  }
   uint32_t defined = 0;  // colours whose registers the stream has set
+  for (int c = 0; c < kColors; ++c) {
+    if (!seen[c]) continue;
+    char definition[32];
+    char* d = put_color(definition, c, palette, defined);
+    out.append(definition, static_cast<size_t>(d - definition));
+  }
   for (int top = 0; top < out_height; top += kBandRows) {
     const int rows = std::min(kBandRows, out_height - top);
     const uint8_t* src[kBandRows];

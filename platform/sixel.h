@@ -34,9 +34,9 @@ struct IndexedImage {
 class SixelEncoder {
  public:
   /// Replaces `out` with the complete sixel stream (DCS introducer, raster
-  /// attributes, colour definitions in percent RGB at their first use, the
-  /// bands, ST) for `image` scaled to `out_width` x `out_height` pixels by
-  /// nearest neighbour (each output pixel takes the source pixel under its
+  /// attributes, the definitions of the picture's colours in percent RGB,
+  /// all before the first band, then the bands, ST) for `image` scaled to `out_width` x
+  /// `out_height` pixels by nearest neighbour (each output pixel takes the source pixel under its
   /// centre; no scaled copy is made). `palette` gives 0xRRGGBB by index; only
   /// the low four bits of a pixel count. A size of 0 (or an empty image)
   /// gives an empty stream. `out` keeps its capacity, so reusing one string

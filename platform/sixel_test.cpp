@@ -178,6 +178,12 @@ TEST(SixelTest, StreamFraming) {
   EXPECT_EQ(s.find("#9;2;", s.find("#9;2;") + 1), std::string::npos) << s;
   // Two bands: one line feed between them, none after the last.
   EXPECT_EQ(std::count(s.begin(), s.end(), '-'), 1) << s;
+  // Every colour is defined before the first band, also one that appears
+  // only in the second (xterm draws a colour defined within a band wrongly).
+  p.at(3, 7) = 12;
+  enc.encode(p.image(), kPalette, s);
+  EXPECT_EQ(s.rfind("\x1bP9;1q\"1;1;5;8#0;2;0;0;0#9;2;33;33;100#12;2;100;33;33#0!5", 0), 0u) << s;
+  EXPECT_EQ(s.find(";2;", s.find('!')), std::string::npos) << s;
 }
 
 TEST(SixelTest, EmptyPictureGivesNothing) {

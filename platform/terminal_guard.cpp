@@ -27,6 +27,15 @@ const char kEnter[] = "\x1b[?1049h\x1b[?25l";
 // Back: colours reset, cursor shown, the main screen as it was.
 const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
 
+// A painter's own leave bytes, written before kLeave (see set_leave_extra).
+char g_leave_extra[Guard::kMaxLeaveExtra];
+volatile sig_atomic_t g_leave_extra_length = 0;
+
+// Mouse reports: buttons, motion while a button is held, SGR coordinates;
+// and off again, in the reverse order.
+const char kMouseOn[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+const char kMouseOff[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
 // What the signal handlers need, kept where they can reach it. Only one
 // terminal session exists at a time.
 struct termios g_saved;               // the settings found at start
@@ -35,6 +44,7 @@ volatile sig_atomic_t g_session = 0;  // between begin() and end()
 volatile sig_atomic_t g_raw_on = 0;   // raw mode and alternate screen on
 volatile sig_atomic_t g_resized = 0;  // SIGWINCH seen
 volatile sig_atomic_t g_repaint = 0;  // screen content unknown
+volatile sig_atomic_t g_mouse = 0;    // mouse reports asked for
 
 // The action run by the shared handler of the signals that end the program
 // (platform/signals.h), between begin() and end().
@@ -62,6 +72,8 @@ void write_all_raw(const char* data, size_t n) {
 void leave_raw() {
   if (!g_raw_on) return;
   g_raw_on = 0;
+  if (g_mouse) write_all_raw(kMouseOff, sizeof kMouseOff - 1);
+  write_all_raw(g_leave_extra, static_cast<size_t>(g_leave_extra_length));
   write_all_raw(kLeave, sizeof kLeave - 1);
   tcsetattr(kIn, TCSADRAIN, &g_saved);
 }
@@ -70,6 +82,7 @@ void enter_raw() {
   if (g_raw_on) return;
   tcsetattr(kIn, TCSADRAIN, &g_raw);
   write_all_raw(kEnter, sizeof kEnter - 1);
+  if (g_mouse) write_all_raw(kMouseOn, sizeof kMouseOn - 1);
   g_raw_on = 1;
   g_repaint = 1;
 }
@@ -168,6 +181,8 @@ bool Guard::begin() {
 void Guard::end() {
   leave_raw();
   g_session = 0;
+  g_leave_extra_length = 0;
+  g_mouse = 0;
   cancel_fatal_signal_action(g_fatal_action);
   g_fatal_action = -1;
   sigaction(SIGWINCH, &g_old_winch, nullptr);
@@ -200,7 +215,37 @@ void Guard::size(int& cols, int& rows) {
   rows = ws.ws_row;
 }
 
+void Guard::pixel_size(int& width, int& height) {
+  struct winsize ws;
+  std::memset(&ws, 0, sizeof ws);
+  if (ioctl(kOut, TIOCGWINSZ, &ws) != 0) {
+    width = height = 0;
+    return;
+  }
+  width = ws.ws_xpixel;
+  height = ws.ws_ypixel;
+}
+
+bool Guard::set_leave_extra(const char* data, size_t n) {
+  g_leave_extra_length = 0;  // a signal meanwhile sends none of it
+  if (n > kMaxLeaveExtra) return false;
+  if (n > 0) std::memcpy(g_leave_extra, data, n);
+  g_leave_extra_length = static_cast<sig_atomic_t>(n);
+  return true;
+}
+
 void Guard::write(const char* data, size_t n) { write_all_raw(data, n); }
+
+void Guard::report_mouse(bool on) {
+  if (!g_session || (g_mouse != 0) == on) return;
+  g_mouse = on ? 1 : 0;
+  if (!g_raw_on) return;  // enter_raw() turns them on with the rest
+  if (on) {
+    write_all_raw(kMouseOn, sizeof kMouseOn - 1);
+  } else {
+    write_all_raw(kMouseOff, sizeof kMouseOff - 1);
+  }
+}
 
 }  // namespace terminal
 }  // namespace platform

@@ -37,6 +37,22 @@ class Guard {
 
   /// The terminal's size in cells; 0 x 0 when it does not say.
   static void size(int& cols, int& rows);
+  /// The pixels the terminal's cells cover; 0 x 0 when it does not say.
+  static void pixel_size(int& width, int& height);
+
+  /// Bytes sent first whenever the terminal is given back (end, exit, a
+  /// signal, Ctrl-Z), before colours, cursor and main screen are restored:
+  /// what removes a painter's images. At most kMaxLeaveExtra bytes (false,
+  /// and none kept, when longer); cleared by end().
+  static bool set_leave_extra(const char* data, size_t n);
+  static constexpr size_t kMaxLeaveExtra = 256;
+
+
+  /// Turns the terminal's mouse reports (button presses, drags and the
+  /// wheel, in the SGR form) on or off for the session. They are turned off
+  /// wherever the terminal is given back: end(), exit, a fatal signal and
+  /// Ctrl-Z (and on again at SIGCONT). No effect outside a session.
+  static void report_mouse(bool on);
   /// Writes all of `data` to standard output, waiting while it is full;
   /// gives up silently when the terminal is gone.
   static void write(const char* data, size_t n);

@@ -94,6 +94,54 @@ TEST(TerminalGuard, HoldsTheTerminalForOneSessionAndGivesItBack) {
   EXPECT_TRUE(same_settings(before, after));
 }
 
+constexpr char kMouseOnBytes[] = "\x1b[?1000h\x1b[?1002h\x1b[?1006h";
+constexpr char kMouseOffBytes[] = "\x1b[?1006l\x1b[?1002l\x1b[?1000l";
+
+// Mouse reports are turned on once, and off on each way the terminal is
+// given back: end(), and a fatal signal (the test's SIGTERM) that ends the
+// program with the mouse still on.
+TEST(TerminalGuard, TurnsMouseReportsOffWhereverTheTerminalIsGivenBack) {
+  {
+    PtySession pty(80, 24);
+    ASSERT_TRUE(pty.ok());
+    pty.start([](int rep) {
+      Guard::report_mouse(true);  // outside a session: nothing
+      if (!Guard::begin()) return 11;
+      Guard::report_mouse(true);
+      Guard::report_mouse(true);  // already on: nothing more
+      if (!report(rep, '1')) return 12;
+      Guard::end();
+      return 0;
+    });
+    char step = 0;
+    EXPECT_EQ(pty.until_step(&step), std::string(kEnterBytes) + kMouseOnBytes);
+    ASSERT_EQ(step, '1');
+    pty.go();
+    EXPECT_EQ(pty.until_step(), std::string(kMouseOffBytes) + kLeaveBytes);
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+  }
+  {
+    PtySession pty(80, 24);
+    ASSERT_TRUE(pty.ok());
+    pty.start([](int rep) {
+      if (!Guard::begin()) return 11;
+      Guard::report_mouse(true);
+      if (!report(rep, '1')) return 12;
+      for (;;) pause();  // until the signal ends the program
+    });
+    char step = 0;
+    EXPECT_EQ(pty.until_step(&step), std::string(kEnterBytes) + kMouseOnBytes);
+    ASSERT_EQ(step, '1');
+    pty.kill_child(SIGTERM);
+    EXPECT_EQ(pty.until_step(), std::string(kMouseOffBytes) + kLeaveBytes);
+    const int status = pty.wait();
+    ASSERT_TRUE(WIFSIGNALED(status));
+    EXPECT_EQ(WTERMSIG(status), SIGTERM);
+  }
+}
+
 // Killed by any catchable signal that ends a program (not only the few the
 // guard once handled itself), the session gives the terminal back, and the
 // program then ends of that signal.

@@ -102,7 +102,14 @@ void KeyDecoder::timeout() {
 int KeyDecoder::next() {
   const int c = codes_.front();
   codes_.pop_front();
+  ++taken_;
   return c;
+}
+
+MouseReport KeyDecoder::next_mouse() {
+  const MouseReport m = mice_.front();
+  mice_.pop_front();
+  return m;
 }
 
 void KeyDecoder::decode() {
@@ -211,7 +218,8 @@ size_t KeyDecoder::decode_one(size_t start, bool final) {
     }
     const uint8_t f = byte(i);
     if (f < 0x40 || f > 0x7E) return i;  // malformed: dropped up to the odd byte
-    control_sequence(static_cast<char>(second), first_param, static_cast<char>(f));
+    control_sequence(static_cast<char>(second), first_param, partial_.substr(start + 2, i - 2),
+                     static_cast<char>(f));
     return i + 1;
   }
   if ((second >= 'a' && second <= 'z') || (second >= 'A' && second <= 'Z')) {
@@ -226,7 +234,39 @@ size_t KeyDecoder::decode_one(size_t start, bool final) {
   return 1;
 }
 
-void KeyDecoder::control_sequence(char /*introducer*/, int first_param, char final_byte) {
+void KeyDecoder::control_sequence(char introducer, int first_param, const std::string& params,
+                                  char final_byte) {
+  if (introducer == '[' && !params.empty() && params[0] == '<' &&
+      (final_byte == 'M' || final_byte == 'm')) {
+    // A mouse report: "<" b ";" x ";" y, then M or m; malformed, it is
+    // dropped (as it was before mouse reports were read).
+    int numbers[3] = {0, 0, 0};
+    size_t count = 0;
+    bool digit_seen = false;
+    for (size_t i = 1; i < params.size(); ++i) {
+      const char c = params[i];
+      if (c >= '0' && c <= '9') {
+        if (count >= 3) return;
+        if (numbers[count] < 100000) numbers[count] = numbers[count] * 10 + (c - '0');
+        digit_seen = true;
+      } else if (c == ';' && digit_seen && count < 3) {
+        ++count;
+        digit_seen = false;
+      } else {
+        return;
+      }
+    }
+    if (!digit_seen || count != 2) return;
+    MouseReport m;
+    m.button = numbers[0];
+    m.col = numbers[1];
+    m.row = numbers[2];
+    m.release = final_byte == 'm';
+    m.keys_before = taken_ + codes_.size();
+    if (mice_.size() >= kMouseReportsKept) mice_.pop_front();
+    mice_.push_back(m);
+    return;
+  }
   push_codes(final_byte == '~' ? key_of_tilde(first_param) : key_of_final(final_byte), codes_);
 }
 

@@ -3,7 +3,7 @@
 //
 // Complete escape sequences are recognised in one place
 // (KeyDecoder::control_sequence()); the reports of a terminal's mouse, which
-// come as such sequences too, would be told apart from keys there.
+// come as such sequences too, are told apart from keys there.
 #pragma once
 
 #include <cstddef>
@@ -13,6 +13,15 @@
 
 namespace platform {
 namespace terminal {
+
+/// One mouse report in the SGR form, "ESC [ < b ; x ; y M" (or "m" when a
+/// button goes up).
+struct MouseReport {
+  int button = 0;          ///< b: the button in the low two bits, +32 motion, +64 the wheel
+  int col = 0, row = 0;    ///< the cell, from 1 at the top left
+  bool release = false;    ///< the final byte was 'm'
+  size_t keys_before = 0;  ///< key codes that came before it, counted from the start
+};
 
 /// Turns the bytes a terminal sends for key presses into DOS key codes.
 ///
@@ -39,6 +48,15 @@ class KeyDecoder {
   int peek() const { return codes_.front(); }
   int next();
 
+  /// True when a mouse report is ready and no key code that came before it
+  /// is still waiting: the report is the next thing the user did.
+  bool mouse_first() const { return !mice_.empty() && taken_ >= mice_.front().keys_before; }
+  bool has_mouse() const { return !mice_.empty(); }
+  MouseReport next_mouse();
+
+  /// Mouse reports not taken are kept up to this many (the oldest go).
+  static constexpr size_t kMouseReportsKept = 256;
+
  private:
   void decode();
   // Returns the number of bytes of `partial_` used from `start` for one key,
@@ -46,9 +64,13 @@ class KeyDecoder {
   size_t decode_one(size_t start, bool final);
   // A complete sequence "ESC `introducer` parameters `final_byte`"
   // (introducer '[' or 'O'), `first_param` its first number (-1 when none).
-  void control_sequence(char introducer, int first_param, char final_byte);
+  // `params` holds the bytes between the introducer and the final byte.
+  void control_sequence(char introducer, int first_param, const std::string& params,
+                        char final_byte);
   std::string partial_;
   std::deque<int> codes_;
+  std::deque<MouseReport> mice_;
+  size_t taken_ = 0;  // key codes taken by next() so far
 };
 
 /// The key codes for bytes `bytes`, with a timeout after the last byte:

@@ -123,6 +123,78 @@ TEST(TerminalKeys, PiecesOfASequenceWaitForTheRest) {
   EXPECT_EQ(d.next(), 130);
 }
 
+// ---- Mouse reports ------------------------------------------------------------
+
+// Reports as xterm sends them with modes 1000, 1002 and 1006 on: a left
+// press, a drag, the release, the wheel both ways, a right press with Ctrl,
+// and the largest coordinates. Malformed reports are dropped, and give no
+// key either.
+TEST(TerminalKeys, SgrMouseReportsAreToldApartFromKeys) {
+  struct Case {
+    std::string bytes;
+    int button, col, row;
+    bool release;
+  };
+  const Case reports[] = {
+      {"\x1b[<0;10;5M", 0, 10, 5, false},         {"\x1b[<32;11;5M", 32, 11, 5, false},
+      {"\x1b[<0;12;6m", 0, 12, 6, true},          {"\x1b[<64;1;1M", 64, 1, 1, false},
+      {"\x1b[<65;80;24M", 65, 80, 24, false},     {"\x1b[<18;3;4M", 18, 3, 4, false},
+      {"\x1b[<0;2015;999M", 0, 2015, 999, false},
+  };
+  for (const Case& c : reports) {
+    KeyDecoder d;
+    d.feed(c.bytes.data(), c.bytes.size());
+    d.timeout();
+    EXPECT_FALSE(d.has_key()) << c.bytes.substr(1);
+    ASSERT_TRUE(d.mouse_first()) << c.bytes.substr(1);
+    const MouseReport m = d.next_mouse();
+    EXPECT_EQ(m.button, c.button) << c.bytes.substr(1);
+    EXPECT_EQ(m.col, c.col) << c.bytes.substr(1);
+    EXPECT_EQ(m.row, c.row) << c.bytes.substr(1);
+    EXPECT_EQ(m.release, c.release) << c.bytes.substr(1);
+    EXPECT_FALSE(d.has_mouse());
+  }
+  for (const char* bad :
+       {"\x1b[<0;10M", "\x1b[<0;10;5;7M", "\x1b[<;10;5M", "\x1b[<0;1x;5M", "\x1b[<M"}) {
+    KeyDecoder d;
+    d.feed(bad, std::string(bad).size());
+    d.timeout();
+    EXPECT_FALSE(d.has_mouse()) << bad + 1;
+    std::vector<int> codes;
+    while (d.has_key()) codes.push_back(d.next());
+    // "1x" breaks the sequence at the x: the rest are ordinary keys.
+    if (std::string(bad) != "\x1b[<0;1x;5M") {
+      EXPECT_TRUE(codes.empty()) << bad + 1;
+    }
+  }
+}
+
+// Keys and reports keep the order they came in, also when a report arrives
+// in pieces.
+TEST(TerminalKeys, MouseReportsKeepTheirPlaceAmongKeys) {
+  KeyDecoder d;
+  const std::string first = "a\x1b[<0;5;5Mb\x1b[A\x1b[<32;6;";
+  d.feed(first.data(), first.size());
+  ASSERT_TRUE(d.has_key());
+  EXPECT_FALSE(d.mouse_first());  // the 'a' came first
+  EXPECT_EQ(d.next(), 'a');
+  ASSERT_TRUE(d.mouse_first());
+  EXPECT_EQ(d.next_mouse().col, 5);
+  EXPECT_FALSE(d.mouse_first());
+  EXPECT_EQ(d.next(), 'b');
+  EXPECT_EQ(d.next(), 0);
+  EXPECT_EQ(d.next(), 72);
+  EXPECT_FALSE(d.has_key());
+  EXPECT_FALSE(d.has_mouse());  // the second report is not complete yet
+  EXPECT_TRUE(d.pending());
+  d.feed("7M", 2);
+  ASSERT_TRUE(d.mouse_first());
+  const MouseReport m = d.next_mouse();
+  EXPECT_EQ(m.button, 32);
+  EXPECT_EQ(m.col, 6);
+  EXPECT_EQ(m.row, 7);
+}
+
 }  // namespace
 }  // namespace terminal
 }  // namespace platform

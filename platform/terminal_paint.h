@@ -3,9 +3,9 @@
 // A painter turns each picture into the bytes that bring the terminal from
 // what it showed last to the new picture. The driver owns the terminal and
 // writes these bytes; the painter only knows the terminal's size and what it
-// sent before. Today's painter draws character cells (braille patterns, or
-// half blocks on the Linux console); one that sends whole images would sit
-// beside it behind the same interface.
+// sent before. The cell painter here draws character cells (braille
+// patterns, or half blocks on the Linux console); the image painters of
+// terminal_image_paint.h send real pixels behind the same interface.
 #pragma once
 
 #include <memory>
@@ -30,6 +30,19 @@ class Painter {
   /// The bytes that show `screen`: all of it the first time and after
   /// resize() or forget(), else only what changed. Empty when nothing did.
   virtual std::string paint(const Framebuffer& screen) = 0;
+
+  /// resize() for painters that draw pixels: the cell area also covers
+  /// `px_width` x `px_height` pixels (0 x 0 when the terminal does not say).
+  /// The cell painter needs only the cells.
+  virtual void resize_area(int term_cols, int term_rows, int px_width, int px_height) {
+    (void)px_width;
+    (void)px_height;
+    resize(term_cols, term_rows);
+  }
+  /// The bytes that remove what the painter leaves on the screen beyond
+  /// characters (the images a kitty terminal keeps), for the terminal guard
+  /// to send whenever it gives the terminal back. Empty for the cell painter.
+  virtual std::string leave_bytes() const { return {}; }
 };
 
 /// The painter of character cells in `glyphs`, in a terminal of `term_cols`

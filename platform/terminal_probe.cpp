@@ -119,7 +119,23 @@ TerminalEnvironment current_terminal_environment() {
   env.term = env_or_empty("TERM");
   env.tmux = env_or_empty("TMUX");
   env.sty = env_or_empty("STY");
+  for (const char* name : {"XTERM_VERSION", "KITTY_WINDOW_ID", "KONSOLE_VERSION",
+                           "WEZTERM_EXECUTABLE", "WT_SESSION"}) {
+    if (!env_or_empty(name).empty()) env.image_terminal_hint = true;
+  }
+  const std::string program = env_or_empty("TERM_PROGRAM");
+  if (program == "WezTerm" || program == "iTerm.app" || program == "mlterm") {
+    env.image_terminal_hint = true;
+  }
   return env;
+}
+
+bool may_show_images(const TerminalEnvironment& env) {
+  if (env.image_terminal_hint) return true;
+  for (std::string_view name : {"xterm-kitty", "foot", "mlterm", "wezterm", "contour"}) {
+    if (starts_with(env.term, name)) return true;
+  }
+  return false;
 }
 
 bool inside_multiplexer(const TerminalEnvironment& env) {
@@ -128,7 +144,36 @@ bool inside_multiplexer(const TerminalEnvironment& env) {
 }
 
 bool should_probe(PainterChoice choice, const TerminalEnvironment& env) {
-  return choice == PainterChoice::kAuto && !inside_multiplexer(env);
+  return choice == PainterChoice::kAuto && !inside_multiplexer(env) && may_show_images(env);
+}
+
+std::string strip_probe_answers(std::string_view bytes, uint32_t kitty_id) {
+  std::string kept;
+  bool attributes_removed = false;
+  size_t i = 0;
+  while (i < bytes.size()) {
+    const std::string_view rest = bytes.substr(i);
+    if (!attributes_removed && starts_with(rest, "\x1b[?")) {
+      size_t j = 3;
+      while (j < rest.size() && (is_digit(rest[j]) || rest[j] == ';')) ++j;
+      if (j < rest.size() && rest[j] == 'c' && j > 3) {
+        attributes_removed = true;
+        i += j + 1;
+        continue;
+      }
+    }
+    if (starts_with(rest, "\x1b_G")) {
+      const size_t end = rest.find("\x1b\\");
+      if (end != std::string_view::npos &&
+          parse_kitty_answer(rest.substr(0, end + 2), kitty_id) != KittyAnswer::kNone) {
+        i += end + 2;
+        continue;
+      }
+    }
+    kept += bytes[i];
+    ++i;
+  }
+  return kept;
 }
 
 Painter choose_painter(PainterChoice choice, const TerminalEnvironment& env,
@@ -140,7 +185,7 @@ Painter choose_painter(PainterChoice choice, const TerminalEnvironment& env,
     case PainterChoice::kBlocks: return Painter::kBlocks;
     case PainterChoice::kAuto: break;
   }
-  if (inside_multiplexer(env)) return text_painter(env);
+  if (inside_multiplexer(env) || !may_show_images(env)) return text_painter(env);
   if (answers.kitty) return Painter::kKitty;
   if (answers.sixel) return Painter::kSixel;
   return text_painter(env);

@@ -65,20 +65,39 @@ struct TerminalEnvironment {
   std::string term;  ///< TERM
   std::string tmux;  ///< TMUX: set inside tmux
   std::string sty;   ///< STY: set inside GNU screen
+  /// A variable that only terminals able to show images set is set:
+  /// XTERM_VERSION (xterm), KITTY_WINDOW_ID, KONSOLE_VERSION,
+  /// WEZTERM_EXECUTABLE, WT_SESSION (Windows Terminal), or TERM_PROGRAM
+  /// WezTerm, iTerm.app or mlterm.
+  bool image_terminal_hint = false;
 };
 
-/// Reads TERM, TMUX and STY of this process.
+/// Reads TERM, TMUX, STY and the image terminal hints of this process.
 TerminalEnvironment current_terminal_environment();
+
+/// Whether the terminal may show images, judged without asking it: a hint
+/// variable is set, or TERM names one (xterm-kitty, foot..., mlterm...,
+/// wezterm..., contour...). Plain "xterm-256color" says nothing: most
+/// terminals call themselves that.
+bool may_show_images(const TerminalEnvironment& env);
 
 /// True inside tmux or screen: they pass neither kind of image through
 /// reliably (TMUX or STY set, or TERM screen... or tmux...).
 bool inside_multiplexer(const TerminalEnvironment& env);
 
-/// Whether to probe at all: only for auto outside tmux and screen.
+/// Whether to probe at all: only for auto, outside tmux and screen, in a
+/// terminal that may show images. Elsewhere the text painter is used without
+/// a byte sent or a moment lost.
 bool should_probe(PainterChoice choice, const TerminalEnvironment& env);
 
+/// `bytes` without the answers to probe_request() in it (the first Primary
+/// Device Attributes answer and every complete kitty graphics answer for
+/// image `kitty_id`): the keys typed meanwhile, in order.
+std::string strip_probe_answers(std::string_view bytes, uint32_t kitty_id = kProbeImageId);
+
 /// The painter to use. An explicit choice is taken as it is, inside tmux or
-/// screen too. Auto: inside tmux or screen the text painter; else kitty when
+/// screen too. Auto: inside tmux or screen, or in a terminal that gives no
+/// hint of images (see may_show_images), the text painter; else kitty when
 /// the kitty query was answered OK, else sixel when the attributes list it,
 /// else the text painter. The text painter is braille, or half blocks on the
 /// Linux console (TERM=linux), whose fonts lack braille.

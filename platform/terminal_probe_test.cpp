@@ -110,11 +110,15 @@ TEST(TerminalProbeTest, PainterChoiceNames) {
 }
 
 TEST(TerminalProbeTest, ChoosingThePainter) {
-  const TerminalEnvironment xterm{"xterm-256color", "", ""};
-  const TerminalEnvironment linux_console{"linux", "", ""};
-  const TerminalEnvironment tmux{"tmux-256color", "/tmp/tmux-0/default,1,0", ""};
-  const TerminalEnvironment tmux_by_term{"screen-256color", "", ""};
-  const TerminalEnvironment screen{"xterm", "", "1234.pts-0.host"};
+  // xterm sets XTERM_VERSION: a hint that it may show images.
+  const TerminalEnvironment xterm{"xterm", "", "", true};
+  const TerminalEnvironment plain{"xterm-256color", "", "", false};
+  const TerminalEnvironment kitty_term{"xterm-kitty", "", "", false};
+  const TerminalEnvironment foot{"foot-extra", "", "", false};
+  const TerminalEnvironment linux_console{"linux", "", "", false};
+  const TerminalEnvironment tmux{"tmux-256color", "/tmp/tmux-0/default,1,0", "", true};
+  const TerminalEnvironment tmux_by_term{"screen-256color", "", "", true};
+  const TerminalEnvironment screen{"xterm", "", "1234.pts-0.host", true};
   const ProbeAnswers none{}, silent_da{true, false, false}, sixel{true, true, false},
       kitty{true, false, true}, both{true, true, true};
   using P = Painter;
@@ -132,7 +136,12 @@ TEST(TerminalProbeTest, ChoosingThePainter) {
       {"auto, sixel", C::kAuto, xterm, sixel, true, P::kSixel},
       {"auto, kitty", C::kAuto, xterm, kitty, true, P::kKitty},
       {"auto, kitty before sixel", C::kAuto, xterm, both, true, P::kKitty},
-      {"auto, Linux console", C::kAuto, linux_console, silent_da, true, P::kBlocks},
+      {"auto, Linux console", C::kAuto, linux_console, silent_da, false, P::kBlocks},
+      {"auto, no hint of images", C::kAuto, plain, both, false, P::kBraille},
+      {"auto, kitty by TERM", C::kAuto, kitty_term, kitty, true, P::kKitty},
+      {"auto, foot by TERM", C::kAuto, foot, sixel, true, P::kSixel},
+      {"sixel asked, no hint", C::kSixel, plain, none, false, P::kSixel},
+      {"braille asked on the console", C::kBraille, linux_console, none, false, P::kBraille},
       {"auto in tmux", C::kAuto, tmux, both, false, P::kBraille},
       {"auto in tmux by TERM", C::kAuto, tmux_by_term, sixel, false, P::kBraille},
       {"auto in screen", C::kAuto, screen, kitty, false, P::kBraille},
@@ -184,10 +193,51 @@ TEST(TerminalProbeTest, EnvironmentFromTheProcess) {
   env_vars.set("TERM", "xterm-kitty");
   env_vars.set("TMUX", "/tmp/t,1,0");
   env_vars.set("STY", nullptr);
+  const char* const hints[] = {"XTERM_VERSION",      "KITTY_WINDOW_ID", "KONSOLE_VERSION",
+                               "WEZTERM_EXECUTABLE", "WT_SESSION",      "TERM_PROGRAM"};
+  for (const char* name : hints) env_vars.set(name, nullptr);
   const TerminalEnvironment env = current_terminal_environment();
   EXPECT_EQ(env.term, "xterm-kitty");
   EXPECT_EQ(env.tmux, "/tmp/t,1,0");
   EXPECT_EQ(env.sty, "");
+  EXPECT_FALSE(env.image_terminal_hint);
+
+  // Each hint on its own; TERM_PROGRAM only with the names of image terminals.
+  const struct {
+    const char* name;
+    const char* value;
+    bool hint;
+  } cases[] = {
+      {"XTERM_VERSION", "XTerm(379)", true}, {"KITTY_WINDOW_ID", "1", true},
+      {"KONSOLE_VERSION", "230805", true},   {"WEZTERM_EXECUTABLE", "/usr/bin/wezterm", true},
+      {"WT_SESSION", "abc", true},           {"TERM_PROGRAM", "WezTerm", true},
+      {"TERM_PROGRAM", "iTerm.app", true},   {"TERM_PROGRAM", "vscode", false},
+      {"XTERM_VERSION", "", false},
+  };
+  for (const auto& c : cases) {
+    ScopedEnv one;
+    one.set(c.name, c.value);
+    EXPECT_EQ(current_terminal_environment().image_terminal_hint, c.hint)
+        << c.name << "=" << c.value;
+  }
+}
+
+TEST(TerminalProbeTest, StripsTheAnswersAndKeepsTheKeys) {
+  const struct {
+    const char* name;
+    std::string bytes;
+    std::string keys;
+  } cases[] = {
+      {"both answers", "\x1b_Gi=31;OK\x1b\\\x1b[?62;4c", ""},
+      {"keys around them", "a\x1b_Gi=31;ENOTSUPPORTED:x\x1b\\b\x1b[?63;1;4cc", "abc"},
+      {"an arrow key kept", "\x1b[A\x1b[?6c\x1b[B", "\x1b[A\x1b[B"},
+      {"only the first attributes answer", "\x1b[?6c\x1b[?6c", "\x1b[?6c"},
+      {"another image's answer kept", "\x1b_Gi=5;OK\x1b\\", "\x1b_Gi=5;OK\x1b\\"},
+      {"an answer cut short kept", "\x1b[?62;4", "\x1b[?62;4"},
+      {"a lone ESC", "\x1b", "\x1b"},
+      {"nothing", "", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(strip_probe_answers(c.bytes, 31), c.keys) << c.name;
 }
 
 }  // namespace

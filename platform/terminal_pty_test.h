@@ -81,6 +81,11 @@ class PtySession {
     dup2(fd, 0);
     dup2(fd, 1);
     setenv("TERM", "xterm", 1);
+    // No hint of a terminal that shows images (see may_show_images()): the
+    // tests that want one set it.
+    for (const char* hint : {"XTERM_VERSION", "KITTY_WINDOW_ID", "KONSOLE_VERSION",
+                             "WEZTERM_EXECUTABLE", "WT_SESSION", "TERM_PROGRAM", "TMUX", "STY"})
+      unsetenv(hint);
     struct rlimit no_core = {0, 0};
     setrlimit(RLIMIT_CORE, &no_core);
     _exit(body(report_[1]));
@@ -112,6 +117,32 @@ class PtySession {
       }
     }
     return out;
+  }
+
+  // What the driver wrote until `text` appears in it (or 5 s pass).
+  std::string until_seen(const std::string& text) {
+    std::string out;
+    for (int waited = 0; out.find(text) == std::string::npos && waited < 50;) {
+      struct pollfd p = {master_, POLLIN, 0};
+      if (poll(&p, 1, 100) <= 0) {
+        ++waited;
+        continue;
+      }
+      char buf[4096];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) break;
+      out.append(buf, static_cast<size_t>(n));
+    }
+    return out;
+  }
+
+  // The pixel size the terminal reports for its cells.
+  void set_pixels(int width, int height) {
+    struct winsize ws = {};
+    ioctl(slave_, TIOCGWINSZ, &ws);
+    ws.ws_xpixel = static_cast<unsigned short>(width);
+    ws.ws_ypixel = static_cast<unsigned short>(height);
+    ioctl(slave_, TIOCSWINSZ, &ws);
   }
 
   // Lets the child go on after a step.

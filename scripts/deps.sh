@@ -6,7 +6,7 @@
 #   bash scripts/deps.sh demo    the same, and a virtual display for
 #                                `xvfb-run -a bash scripts/demo.sh`
 #   bash scripts/deps.sh [test]  the same, and everything the tests use
-#                                (GoogleTest, Google Benchmark, tmux, xdotool,
+#                                (GoogleTest, Google Benchmark, tmux, xterm, xdotool,
 #                                ImageMagick, clang, valgrind, ...)
 #   bash scripts/deps.sh --list TASK   only prints that task's packages
 set -euo pipefail

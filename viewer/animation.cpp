@@ -11,22 +11,40 @@
 #include "platform/files.h"
 #include "platform/graphics.h"
 #include "platform/keys.h"
+#include "viewer/depth_cue.h"
+#include "viewer/export.h"
 #include "viewer/options.h"
 #include "viewer/startup_settings.h"
+#include "viewer/steer.h"
 
 namespace {
 
 constexpr double kFullTurn = 6.283185307179586476925;  // radians
 
-void draw(Viewer& v, int16_t mode) {
-  draw_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode, v.screen);
-}
+void draw(Viewer& v, int16_t mode) { draw_frame(v, mode, v.screen); }
 
 // The one line on standard error that says why the run ends early.
 void say_why(const std::string& what, const std::string& reason) {
   const std::string line = "spinvue: " + what + ": " + reason + "\n";
   std::fputs(line.c_str(), stderr);
   std::fflush(stderr);
+}
+
+// Loads the data file `name` into viewer.scene. False when the name did not
+// fit its field (`name_fits` false; `given` is the name as given) or the
+// scene was refused; `what` and `why` then say so, for say_why().
+bool load_data_file(Viewer& viewer, bool name_fits, const char* given, const char* name,
+                    std::string& what, std::string& why) {
+  if (!name_fits) {
+    what = given;
+    why = "the name is too long (at most 199 characters with its extension)";
+    return false;
+  }
+  SceneLoad outcome;
+  if (load_scene(viewer.scene, name, &outcome) != 0) return true;
+  what = platform::resolve_case_blind(name);
+  why = describe_refusal(outcome);
+  return false;
 }
 
 // The data file name gets ".QMZ" when it holds no dot. False when the name
@@ -39,6 +57,13 @@ bool complete_data_file_name(ViewerSettings& settings) {
   if (length + sizeof kExtension > sizeof settings.file) return false;
   std::memcpy(name + length, kExtension, sizeof kExtension);
   return true;
+}
+
+// A data file name that shows the usage text instead: one with a '?'
+// anywhere ("?", "/?", "-?"), or a switch, '-' and more ("-h", "--x"). A
+// lone "-" is standard input; any other name, '/' or not, is a path.
+bool asks_for_usage(const char* name) {
+  return std::strchr(name, '?') != nullptr || (name[0] == '-' && name[1] != '\0');
 }
 
 }  // namespace
@@ -57,6 +82,15 @@ void print_usage() {
   };
   for (const char* item : kUsage) std::fputs(item, stdout);
   std::fflush(stdout);
+}
+
+void draw_frame(const Viewer& v, int16_t mode, platform::LineSink& sink) {
+  if (v.depth_cue) {
+    draw_scene_depth_cued(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode,
+                          sink);
+  } else {
+    draw_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode, sink);
+  }
 }
 
 int16_t random_angle_step(int16_t lim, int16_t r) {
@@ -132,6 +166,11 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
     print_usage();
     return kViewerExitOk;
   }
+  if (options.version) {
+    std::printf("spinvue %s\n", WEFT_VERSION);
+    std::fflush(stdout);
+    return kViewerExitOk;
+  }
   // From here on, the classic command line: data file, settings file.
   const int argc = static_cast<int>(options.classic.size());
   options.classic.push_back(nullptr);
@@ -139,17 +178,35 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
 
   Viewer viewer;
   viewer.random.seed(options.have_seed ? options.seed : seed);
+  viewer.depth_cue = options.depth_cue;
   const bool argument_fits = read_startup_settings(viewer.settings, argc, argv);
   // The name as given is tested, also when it is too long for its field.
   const char* given = argument_fits ? viewer.settings.file : argv[1];
-  if (std::strchr(given, '?') != nullptr || std::strchr(given, '/') != nullptr) {
+  if (asks_for_usage(given)) {
     print_usage();
     return kViewerExitOk;
   }
   const char* name = viewer.settings.file;
-  const bool name_fits = argument_fits && complete_data_file_name(viewer.settings);
+  // "-" is standard input, and gets no extension.
+  const bool name_fits =
+      argument_fits && (std::strcmp(name, "-") == 0 || complete_data_file_name(viewer.settings));
 
-  const platform::GraphicsStart graphics = platform::start_graphics(driver);
+  if (options.exporting()) {
+    // No screen: the picture goes to files only.
+    std::string what, why;
+    if (!load_data_file(viewer, name_fits, given, name, what, why)) {
+      say_why(what, why);
+      return kViewerExitNoScene;
+    }
+    if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
+    const int status = run_export(viewer, options);
+    viewer.scene.release();
+    return status;
+  }
+
+  platform::GraphicsRequest request;  // --terminal was checked by the option parser
+  platform::parse_painter_choice(options.terminal, request.terminal);
+  const platform::GraphicsStart graphics = platform::start_graphics(driver, request);
   if (!graphics) {
     std::string reason = graphics.reason;
     if (reason.compare(0, 6, "none: ") == 0) reason.erase(0, 6);
@@ -160,20 +217,19 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
 
   // A name too long for its field ends the run as a file that cannot be
   // loaded does. The reason is told once the screen is given back.
-  if (!name_fits) {
+  std::string what, why;
+  if (!load_data_file(viewer, name_fits, given, name, what, why)) {
     graphics.driver->stop();
-    say_why(given, "the name is too long (at most 199 characters with its extension)");
-    return kViewerExitNoScene;
-  }
-  SceneLoad outcome;
-  if (load_scene(viewer.scene, name, &outcome) == 0) {
-    graphics.driver->stop();
-    say_why(platform::resolve_case_blind(name), describe_refusal(outcome));
+    say_why(what, why);
     return kViewerExitNoScene;
   }
   if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
 
-  run_frame_loop(viewer, *graphics.driver);
+  if (options.steer) {
+    run_steering(viewer, *graphics.driver);
+  } else {
+    run_frame_loop(viewer, *graphics.driver);
+  }
 
   viewer.scene.release();  // points first, then path
   graphics.driver->stop();

@@ -19,14 +19,18 @@ struct Viewer {
   PerspectiveView perspective;
   platform::Framebuffer screen;  ///< the picture the frame loop draws into
   RandomSequence random;         ///< the random turns, one value per angle a frame
+  bool depth_cue = false;        ///< --depth-cue: near lines bright, far lines dark
 };
 
-/// Exit statuses of a run. No message is written on any of these paths.
+/// Exit statuses of a run. A classic command line gets no message on any of
+/// these paths; a bad option, and an export that cannot load its scene or
+/// write its file, get one line on standard error.
 enum ViewerExit : int {
   kViewerExitOk = 0,              ///< normal end, or the usage text was shown
   kViewerExitNoScene = 1,         ///< the scene could not be loaded
   kViewerExitNoGraphics = 2,      ///< graphics could not start
   kViewerExitBadCommandLine = 3,  ///< an option without its value, or a bad value
+  kViewerExitNoPicture = 4,       ///< an exported picture could not be written
 };
 
 /// Writes the usage text to standard output.
@@ -52,6 +56,11 @@ void update_sines(ViewState& view);
 /// lim2 with theta, lim3 with sigma, drawn in that order from the viewer's
 /// random sequence), then the new sines and cosines.
 void turn_view(Viewer& viewer);
+
+/// Draws the figure at the viewer's present turn into `sink` as the frame
+/// loop draws it: mode 1 in the steps' colours (depth-cued when
+/// viewer.depth_cue is set), mode 0 in colour 0.
+void draw_frame(const Viewer& viewer, int16_t mode, platform::LineSink& sink);
 
 /// One frame: draw into viewer.screen, show it on `driver` for a pause of
 /// `delay` ms, erase, turn by three random steps, then look at the keyboard

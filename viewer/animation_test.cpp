@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cfloat>
@@ -299,16 +300,47 @@ const char kUsage[] =
 
 TEST_F(RunViewerTest, UsageTextByteForByte) {
   write_file("cube.qmz", kCubeFile);
-  for (const char* arg : {"?", "/?", "-?", "-h", "--help", "scenes/cube.qmz", "cube?", "a/b"}) {
+  // A '?' anywhere, or '-' and more: a switch, not a file.
+  for (const char* arg :
+       {"?", "/?", "-?", "-h", "--help", "cube?", "a/b?", "-x", "--bogus", "-/"}) {
     SCOPED_TRACE(arg);
     EXPECT_EQ(run({arg}), 0);
     EXPECT_EQ(output_, kUsage);
     EXPECT_EQ(driver_.start_calls, 0);  // no graphics
   }
-  // The same for a name with '/' that comes from a settings file.
+  // The same for such a name from a settings file.
+  for (const char* setting : {"file=-cube\r\n", "file=sub/c?be.qmz\r\n"}) {
+    SCOPED_TRACE(setting);
+    write_file("ORVELKA.CFG", setting);
+    EXPECT_EQ(run({}), 0);
+    EXPECT_EQ(output_, kUsage);
+    EXPECT_EQ(driver_.start_calls, 0);
+  }
+}
+
+TEST_F(RunViewerTest, NamesWithSlashOrBackslashArePaths) {
+  ASSERT_EQ(::mkdir("sub", 0755), 0);
+  write_file("sub/cube.qmz", kCubeFile);
+  char here[4096];
+  ASSERT_NE(::getcwd(here, sizeof here), nullptr);
+  const std::string absolute = std::string(here) + "/sub/cube.qmz";
+  for (const char* arg :
+       {"sub/cube.qmz", "./sub/cube.qmz", "sub\\cube.qmz", "sub/CUBE", absolute.c_str()}) {
+    SCOPED_TRACE(arg);
+    EXPECT_EQ(run({arg}), 0);
+    EXPECT_EQ(output_, "");
+    EXPECT_TRUE(drew_something());
+  }
+  // From a settings file too.
   write_file("ORVELKA.CFG", "file=sub/cube.qmz\r\n");
   EXPECT_EQ(run({}), 0);
-  EXPECT_EQ(output_, kUsage);
+  EXPECT_EQ(output_, "");
+  EXPECT_TRUE(drew_something());
+}
+
+TEST_F(RunViewerTest, VersionIsOneLine) {
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(output_, std::string("spinvue ") + WEFT_VERSION + "\n");
   EXPECT_EQ(driver_.start_calls, 0);
 }
 
@@ -387,12 +419,12 @@ TEST_F(RunViewerTest, LongestNamesThatTakeTheExtension) {
   EXPECT_EQ(output_, "");
 
   // A first argument longer than the whole field is not cut down to some
-  // other name either; a '/' anywhere in it still asks for the usage text.
+  // other name either; a '?' anywhere in it still asks for the usage text.
   const std::string beyond_field(250, 'c');
   EXPECT_EQ(run({beyond_field.c_str()}), 1);
   EXPECT_EQ(output_, "");
-  const std::string beyond_with_slash = beyond_field + "/x";
-  EXPECT_EQ(run({beyond_with_slash.c_str()}), 0);
+  const std::string beyond_with_question = beyond_field + "/x?";
+  EXPECT_EQ(run({beyond_with_question.c_str()}), 0);
   EXPECT_NE(output_.find("Usage: SPINVUE"), std::string::npos);
 }
 

@@ -122,6 +122,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
         return false;
       }
       options.frame = static_cast<int32_t>(n);
+      options.have_frame = true;
     } else if (name == "--frames") {
       if (!read_count(value, kMaxFrames, n) || n == 0) {
         error = "option --frames: '" + std::string(value) + "' is not a count from 1 to " +
@@ -153,6 +154,20 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
                                               : options.svg;
       target = value;
     }
+  }
+  // Options that only mean something together.
+  if (!options.gif.empty() && options.frames == 0) {
+    error = "option --gif needs --frames N, the number of frames";
+    return false;
+  }
+  if (options.frames != 0 && options.gif.empty()) {
+    error = "option --frames goes with --gif FILE";
+    return false;
+  }
+  if ((options.have_frame || options.have_size) && !options.exporting()) {
+    error = std::string("option ") + (options.have_frame ? "--frame" : "--size") +
+            " goes with --png, --gif or --svg";
+    return false;
   }
   return true;
 }

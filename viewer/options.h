@@ -26,14 +26,15 @@ struct ViewerOptions {
   std::string terminal = "auto";
 
   // Export without a screen ("" when not asked for).
-  std::string png;         ///< --png FILE
-  std::string gif;         ///< --gif FILE
-  std::string svg;         ///< --svg FILE
-  int32_t frame = 0;       ///< --frame N: the frame --png and --svg write (0: the first)
-  int32_t frames = 0;      ///< --frames N: how many frames --gif writes
-  bool have_size = false;  ///< --size WxH given
-  int32_t width = 640;     ///< --size W (pixels)
-  int32_t height = 480;    ///< --size H (pixels)
+  std::string png;          ///< --png FILE
+  std::string gif;          ///< --gif FILE
+  std::string svg;          ///< --svg FILE
+  int32_t frame = 0;        ///< --frame N: the frame --png and --svg write, the first of --gif
+  bool have_frame = false;  ///< --frame given
+  int32_t frames = 0;       ///< --frames N: how many frames --gif writes (needed with --gif)
+  bool have_size = false;   ///< --size WxH given
+  int32_t width = 640;      ///< --size W (pixels)
+  int32_t height = 480;     ///< --size H (pixels)
 
   /// The classic arguments in order: the program's name, then the data file
   /// and the settings file when given (and whatever followed them).
@@ -45,7 +46,9 @@ struct ViewerOptions {
 /// Reads `argv` (argv[0] the program). Options may stand before, between or
 /// after the classic arguments; "--" ends them, and a lone "-" is an
 /// argument (the scene from standard input). False with a one-line `error`
-/// (without the program's name) when an option is unknown to take a value
-/// and lacks it, or its value is not valid.
+/// (without the program's name) when an option that takes a value lacks it,
+/// its value is not valid, or it needs another option that is not given:
+/// --gif needs --frames and --frames needs --gif; --frame and --size need an
+/// export (--png, --gif or --svg).
 bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& options,
                           std::string& error);

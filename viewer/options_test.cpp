@@ -98,6 +98,11 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       {{"--size", "640x"}, "--size"},
       {{"--terminal=vt100"}, "--terminal"},
       {{"--steer=yes"}, "--steer"},
+      {{"--gif", "a.gif"}, "--frames"},
+      {{"--frames", "3", "cube"}, "--gif"},
+      {{"--frame", "3", "cube"}, "--frame"},
+      {{"--size", "320x200", "cube"}, "--size"},
+      {{"--size", "320x200", "--frames", "2"}, "--gif"},
   };
   for (const auto& c : cases) {
     const Parsed p = parse(c.args);
@@ -108,7 +113,8 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
 }
 
 TEST(ViewerOptions, LargestValuesAccepted) {
-  const Parsed p = parse({"--seed", "4294967295", "--size", "8192X8192", "--frames", "100000"});
+  const Parsed p = parse(
+      {"--seed", "4294967295", "--size", "8192X8192", "--frames", "100000", "--gif", "a.gif"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.options.seed, 4294967295u);
   EXPECT_EQ(p.options.width, 8192);

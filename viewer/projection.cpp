@@ -144,7 +144,7 @@ bool project_perspective(const ViewState& view, const PerspectiveView& pv, float
 }
 
 void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                float size, int16_t method, int16_t mode, platform::Framebuffer& screen) {
+                float size, int16_t method, int16_t mode, platform::LineSink& screen) {
   const float pixels_per_unit = usable_size(size);
   const bool use_perspective = method != 0;
 
@@ -173,8 +173,8 @@ void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView
         previous_visible = visible;
       }
       if (visible && previous_visible) {
-        screen.setcolor(mode != 0 ? step.color : 0);
-        screen.line(previous_x, previous_y, x, y);
+        screen.line(previous_x, previous_y, x, y,
+                    mode != 0 ? static_cast<uint8_t>(step.color & 15) : uint8_t{0});
       }
     }
     previous_x = x;
@@ -182,4 +182,8 @@ void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView
     previous_visible = visible;
     have_previous = true;
   }
+}
+
+float point_depth(const ViewState& view, float x, float y, float z) {
+  return turn_point(view, x, y, z).h;
 }

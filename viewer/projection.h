@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "platform/graphics.h"
+#include "platform/line_sink.h"
 #include "viewer/scene_file.h"
 
 /// The turn of the figure and the screen centre. The angles (radians) are
@@ -51,10 +52,16 @@ void project_parallel(const ViewState& view, float size, float x, float y, float
 bool project_perspective(const ViewState& view, const PerspectiveView& perspective, float size,
                          float x, float y, float z, int16_t& screen_x, int16_t& screen_y);
 
-/// Walks the path and draws it into `screen` through setcolor()/line(): mode
-/// not 0 in the steps' colours, mode 0 in colour 0 (which erases what the same
-/// call with mode 1 drew). `method` 0 projects in parallel, otherwise in perspective.
-/// A coloured first step draws from its own point; a line with an end at or
+/// Walks the path and draws it into `screen` (a framebuffer, or any other
+/// LineSink) line by line: mode not 0 in the steps' colours (their low four
+/// bits), mode 0 in colour 0 (which erases what the same call with mode 1
+/// drew). `method` 0 projects in parallel, otherwise in perspective. A
+/// coloured first step draws from its own point; a line with an end at or
 /// behind the eye is left out.
 void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                float size, int16_t method, int16_t mode, platform::Framebuffer& screen);
+                float size, int16_t method, int16_t mode, platform::LineSink& screen);
+
+/// How far (x, y, z) lies towards the eye once turned, in normalised units:
+/// positive in front of the plane through the figure's centre (the origin),
+/// negative behind it. The same for both projections.
+float point_depth(const ViewState& view, float x, float y, float z);

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "platform/graphics.h"
+#include "platform/image_svg.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {
@@ -266,6 +267,31 @@ TEST_F(DrawTest, EraseLeavesEveryPixelBlack) {
         draw_scene(scene, v, p, size, method, 0, screen_);
         ASSERT_EQ(count_lit(fb()), 0) << size;
       }
+    }
+  }
+}
+
+TEST_F(DrawTest, AnyLineSinkGetsTheLinesTheFramebufferLights) {
+  // The lines collected by another sink, drawn into a framebuffer, light
+  // exactly the pixels that drawing straight into it does.
+  const Scene scene = scene_from(
+      "4\r\n0 0 0\r\n3 1 0\r\n1 3 2\r\n-2 1 1\r\n"
+      "6\r\n1 0\r\n2 4\r\n3 12\r\n4 0\r\n1 9\r\n3 2\r\n");
+  ViewState v = screen_view();
+  v.sin_theta = 0.6f, v.cos_theta = 0.8f, v.sin_phi = -0.28f, v.cos_phi = 0.96f;
+  for (int16_t method : {0, 1}) {
+    SCOPED_TRACE(method);
+    platform::Framebuffer direct, replayed;
+    platform::SvgLines lines;
+    draw_scene(scene, v, perspective(), 170.0f, method, 1, direct);
+    draw_scene(scene, v, perspective(), 170.0f, method, 1, lines);
+    ASSERT_EQ(lines.segments().size(), 4u);  // two moves, four lines
+    for (const platform::LineSegment& s : lines.segments()) {
+      replayed.line(s.x1, s.y1, s.x2, s.y2, s.color);
+    }
+    EXPECT_GT(count_lit(direct), 200);
+    for (size_t i = 0; i < direct.pixel_count(); ++i) {
+      ASSERT_EQ(direct.data()[i], replayed.data()[i]) << i;
     }
   }
 }

@@ -1,0 +1,113 @@
+#include "viewer/export.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <functional>
+#include <string>
+
+#include "common/numeric.h"
+#include "platform/atomic_file.h"
+#include "platform/image_png.h"
+#include "platform/image_svg.h"
+
+namespace {
+
+platform::IndexedImage image_of(const platform::Framebuffer& fb) {
+  return platform::IndexedImage{fb.data(), fb.width(), fb.height(),
+                                static_cast<size_t>(fb.width())};
+}
+
+// Writes the file `path` with `write` through a temporary file. False after
+// one line on standard error when it could not be opened, written or put in
+// place; nothing is then left behind.
+bool write_file(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  platform::AtomicFile out;
+  std::FILE* file = out.open(path);
+  std::string reason;
+  if (file == nullptr) {
+    reason = out.refused() ? out.refusal() : std::strerror(errno);
+  } else {
+    errno = 0;
+    if (!write(file)) {
+      reason = errno != 0 ? std::strerror(errno) : "the picture could not be encoded";
+      out.discard();
+    } else if (!out.commit()) {
+      reason = std::strerror(errno);
+    }
+  }
+  if (reason.empty()) return true;
+  std::fprintf(stderr, "spinvue: %s: cannot be written: %s\n", path.c_str(), reason.c_str());
+  return false;
+}
+
+}  // namespace
+
+float export_size(float size, int width, int height) {
+  const double factor = std::min(static_cast<double>(width) / platform::kScreenWidth,
+                                 static_cast<double>(height) / platform::kScreenHeight);
+  return to_float32(static_cast<double>(size) * factor);
+}
+
+void advance_frames(Viewer& viewer, int32_t turns) {
+  for (int32_t i = 0; i < turns; ++i) turn_view(viewer);
+}
+
+bool add_gif_frames(Viewer& viewer, int32_t count, platform::GifWriter& gif) {
+  for (int32_t i = 0; i < count; ++i) {
+    draw_frame(viewer, 1, viewer.screen);
+    if (!gif.add_frame(image_of(viewer.screen))) return false;
+    draw_frame(viewer, 0, viewer.screen);
+    turn_view(viewer);
+  }
+  return true;
+}
+
+int run_export(Viewer& viewer, const ViewerOptions& options) {
+  viewer.screen = platform::Framebuffer(options.width, options.height);
+  centre_on_screen(viewer.view, viewer.screen);
+  viewer.settings.size = export_size(viewer.settings.size, options.width, options.height);
+  // Each file starts from the first frame with the same random turns.
+  const ViewState start_view = viewer.view;
+  const RandomSequence start_random = viewer.random;
+  const auto start_at = [&](int32_t frame) {
+    viewer.view = start_view;
+    viewer.random = start_random;
+    viewer.screen.clear();
+    advance_frames(viewer, frame);
+  };
+
+  if (!options.png.empty()) {
+    start_at(options.frame);
+    draw_frame(viewer, 1, viewer.screen);
+    const bool written = write_file(options.png, [&](std::FILE* file) {
+      return platform::write_png(file, image_of(viewer.screen), platform::kPalette);
+    });
+    if (!written) return kViewerExitNoPicture;
+  }
+  if (!options.svg.empty()) {
+    start_at(options.frame);
+    platform::SvgLines lines;
+    draw_frame(viewer, 1, lines);
+    const std::string document =
+        platform::svg_document(options.width, options.height, lines.segments(), platform::kPalette);
+    const bool written = write_file(options.svg, [&](std::FILE* file) {
+      return std::fwrite(document.data(), 1, document.size(), file) == document.size();
+    });
+    if (!written) return kViewerExitNoPicture;
+  }
+  if (!options.gif.empty()) {
+    start_at(options.frame);
+    // Each frame shows for the pause the window makes: a negative delay d
+    // waits 65536 + d ms there too.
+    const uint32_t pause_ms = static_cast<uint16_t>(viewer.settings.delay);
+    const bool written = write_file(options.gif, [&](std::FILE* file) {
+      platform::GifWriter gif;
+      return gif.begin(file, options.width, options.height, platform::kPalette, pause_ms) &&
+             add_gif_frames(viewer, options.frames, gif) && gif.finish();
+    });
+    if (!written) return kViewerExitNoPicture;
+  }
+  return kViewerExitOk;
+}

@@ -1,0 +1,466 @@
+// Export without a screen, through the real spinvue: its PNGs decoded with
+// libpng, its GIFs with giflib, checked pixel by pixel against what the
+// figure must look like and against the frames the window loop shows (the
+// loop run in this process on the memory driver).
+#include "viewer/export.h"
+
+#include <gif_lib.h>
+#include <gtest/gtest.h>
+#include <png.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <fstream>
+#include <iterator>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "platform/graphics.h"
+#include "tests/support/scratch_dir.h"
+#include "viewer/animation.h"
+
+namespace {
+
+// An L of two lines: points (0,0,0), (0,2,0), (0,2,1); a red (4) line from
+// the first to the second, a green (2) one on to the third. Normalised, y
+// runs from -0.7071 to +0.7071 and z from -0.3536 to +0.3536, so the first
+// frame (size 170, centre 319,239) has the red line on row 299 from column
+// 198 to 439 and the green one on column 439 from row 299 up to row 178.
+const char kElbow[] =
+    "3\r\n"
+    "0 0 0\r\n"
+    "0 2 0\r\n"
+    "0 2 1\r\n"
+    "3\r\n"
+    "1 0\r\n"
+    "2 4\r\n"
+    "3 2\r\n";
+
+// Three level lines across the screen at depths (x) +1, -1 and +1 and
+// heights (z) -1, 0 and +1: unturned, the first and the third are in front
+// of the centre, the second behind it. Normalised (extent 2 on every axis)
+// they lie on rows 359, 239 and 118, from column 198 to 439. Their colours:
+// red 4, light red 12 and dark grey 8.
+const char kDepths[] =
+    "6\r\n"
+    "1 -1 -1\r\n"
+    "1 1 -1\r\n"
+    "-1 -1 0\r\n"
+    "-1 1 0\r\n"
+    "1 -1 1\r\n"
+    "1 1 1\r\n"
+    "6\r\n"
+    "1 0\r\n"
+    "2 4\r\n"
+    "3 0\r\n"
+    "4 12\r\n"
+    "5 0\r\n"
+    "6 8\r\n";
+
+// A cube with an edge in each of six colours, for pictures that tumble.
+const char kCube[] =
+    "8\r\n"
+    "0 0 0\r\n1 0 0\r\n1 1 0\r\n0 1 0\r\n0 0 1\r\n1 0 1\r\n1 1 1\r\n0 1 1\r\n"
+    "16\r\n"
+    "1 0\r\n2 1\r\n3 2\r\n4 3\r\n1 4\r\n5 5\r\n6 6\r\n7 9\r\n8 10\r\n5 11\r\n"
+    "2 0\r\n6 12\r\n3 0\r\n7 13\r\n4 0\r\n8 14\r\n";
+
+struct Picture {
+  int width = 0, height = 0;
+  int bit_depth = 0, color_type = -1;
+  std::vector<png_color> palette;
+  std::vector<uint8_t> index;  // one palette index a pixel, row by row
+
+  int at(int x, int y) const { return index[static_cast<size_t>(y) * width + x]; }
+  int count(int color) const {
+    int n = 0;
+    for (uint8_t i : index) n += i == color;
+    return n;
+  }
+};
+
+// Decodes an indexed PNG, keeping the palette indices as they are.
+bool read_png(const std::string& path, Picture& pic) {
+  std::FILE* file = std::fopen(path.c_str(), "rb");
+  if (file == nullptr) return false;
+  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
+  png_infop info = png_create_info_struct(png);
+  bool ok = false;
+  if (setjmp(png_jmpbuf(png)) == 0) {
+    png_init_io(png, file);
+    png_read_info(png, info);
+    pic.width = static_cast<int>(png_get_image_width(png, info));
+    pic.height = static_cast<int>(png_get_image_height(png, info));
+    pic.bit_depth = png_get_bit_depth(png, info);  // as stored
+    pic.color_type = png_get_color_type(png, info);
+    png_colorp colors = nullptr;
+    int n = 0;
+    if (png_get_PLTE(png, info, &colors, &n) != 0) pic.palette.assign(colors, colors + n);
+    png_set_packing(png);  // one byte a pixel, the index unchanged
+    png_read_update_info(png, info);
+    pic.index.assign(static_cast<size_t>(pic.width) * pic.height, 0);
+    for (int y = 0; y < pic.height; ++y) {
+      png_read_row(png, &pic.index[static_cast<size_t>(y) * pic.width], nullptr);
+    }
+    png_read_end(png, nullptr);
+    ok = true;
+  }
+  png_destroy_read_struct(&png, &info, nullptr);
+  std::fclose(file);
+  return ok;
+}
+
+// An animated GIF as a viewer shows it: each frame composed over the one
+// before (every frame of ours is "do not dispose"), with its delay.
+struct Animation {
+  int width = 0, height = 0;
+  std::vector<std::vector<uint8_t>> frames;  // colour indices, row by row
+  std::vector<int> delays;                   // hundredths of a second
+};
+
+bool read_gif(const std::string& path, Animation& out) {
+  int error = 0;
+  GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
+  if (gif == nullptr) return false;
+  bool ok = DGifSlurp(gif) == GIF_OK;
+  if (ok) {
+    out.width = gif->SWidth;
+    out.height = gif->SHeight;
+    std::vector<uint8_t> canvas(static_cast<size_t>(out.width) * out.height, 0);
+    for (int i = 0; i < gif->ImageCount; ++i) {
+      const SavedImage& image = gif->SavedImages[i];
+      const GifImageDesc& d = image.ImageDesc;
+      for (int y = 0; y < d.Height; ++y) {
+        for (int x = 0; x < d.Width; ++x) {
+          canvas[static_cast<size_t>(d.Top + y) * out.width + d.Left + x] =
+              image.RasterBits[static_cast<size_t>(y) * d.Width + x];
+        }
+      }
+      out.frames.push_back(canvas);
+      GraphicsControlBlock control;
+      out.delays.push_back(DGifSavedExtensionToGCB(gif, i, &control) == GIF_OK ? control.DelayTime
+                                                                               : -1);
+    }
+  }
+  DGifCloseFile(gif, &error);
+  return ok;
+}
+
+std::vector<uint8_t> pixels_of(const platform::Framebuffer& fb) {
+  return std::vector<uint8_t>(fb.data(), fb.data() + fb.pixel_count());
+}
+
+class ExportTest : public weft_test::ScratchDirTest {
+ protected:
+  void SetUp() override {
+    ScratchDirTest::SetUp();
+    write("elbow.qmz", kElbow);
+    write("depths.qmz", kDepths);
+    write("cube.qmz", kCube);
+  }
+
+  void write(const std::string& name, const std::string& bytes) {
+    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+  }
+
+  // Runs spinvue with `args` (a shell word list) in the test's folder, with
+  // no display and no terminal; the exit status, or -1 when it did not exit
+  // normally.
+  int run(const std::string& args) {
+    const std::string command = "cd '" + dir_ + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
+                                SPINVUE_PATH "' " + args + " >stdout.txt 2>stderr.txt </dev/null";
+    const int status = std::system(command.c_str());
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
+  bool exists(const std::string& name) const {
+    struct stat st;
+    return stat((dir_ + "/" + name).c_str(), &st) == 0;
+  }
+  std::string slurp(const std::string& name) const {
+    std::ifstream in(dir_ + "/" + name, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  }
+  std::set<std::string> names() const {
+    std::set<std::string> out;
+    const std::string command = "ls -A '" + dir_ + "' >'" + dir_ + "/../ls.txt'";
+    if (std::system(command.c_str()) != 0) return out;
+    std::ifstream in(dir_ + "/../ls.txt");
+    for (std::string name; std::getline(in, name);) {
+      if (name != "stdout.txt" && name != "stderr.txt") out.insert(name);
+    }
+    std::remove((dir_ + "/../ls.txt").c_str());
+    return out;
+  }
+
+  // The pictures the window loop shows (one at each pause), `count` frames
+  // of `args` (data file first) on the memory driver, with --seed `seed`.
+  std::vector<std::vector<uint8_t>> window_frames(std::vector<const char*> args, int count,
+                                                  const char* seed = "7") {
+    platform::MemoryDriver driver;
+    driver.queue_key(27, count - 1);  // ESC at the poll after frame count - 1
+    args.insert(args.begin(), {"spinvue", "--seed", seed});
+    EXPECT_EQ(run_viewer(static_cast<int>(args.size()), args.data(), 1, &driver), 0);
+    std::vector<std::vector<uint8_t>> frames;
+    for (const platform::Framebuffer& fb : driver.paused_pictures) frames.push_back(pixels_of(fb));
+    return frames;
+  }
+};
+
+TEST_F(ExportTest, PngOfTheFirstFrameIsTheUnturnedSceneWithThePalette) {
+  ASSERT_EQ(run("--png out.png elbow"), 0) << slurp("stderr.txt");
+  EXPECT_EQ(slurp("stdout.txt"), "");
+  EXPECT_EQ(slurp("stderr.txt"), "");
+  Picture pic;
+  ASSERT_TRUE(read_png(dir_ + "/out.png", pic));
+  EXPECT_EQ(pic.width, 640);
+  EXPECT_EQ(pic.height, 480);
+  EXPECT_EQ(pic.bit_depth, 4);
+  EXPECT_EQ(pic.color_type, PNG_COLOR_TYPE_PALETTE);
+  ASSERT_EQ(pic.palette.size(), 16u);
+  const struct {
+    int index, r, g, b;
+  } colors[] = {{0, 0, 0, 0},
+                {2, 0, 0xAA, 0},
+                {4, 0xAA, 0, 0},
+                {8, 0x55, 0x55, 0x55},
+                {15, 0xFF, 0xFF, 0xFF}};
+  for (const auto& c : colors) {
+    const png_color& p = pic.palette[static_cast<size_t>(c.index)];
+    EXPECT_EQ(p.red, c.r) << c.index;
+    EXPECT_EQ(p.green, c.g) << c.index;
+    EXPECT_EQ(p.blue, c.b) << c.index;
+  }
+  // The red line, its ends, and the green line drawn over its last pixel.
+  for (int x = 198; x < 439; ++x) EXPECT_EQ(pic.at(x, 299), 4) << "x " << x;
+  for (int y = 178; y <= 299; ++y) EXPECT_EQ(pic.at(439, y), 2) << "y " << y;
+  EXPECT_EQ(pic.at(197, 299), 0);
+  EXPECT_EQ(pic.at(440, 299), 0);
+  EXPECT_EQ(pic.at(439, 177), 0);
+  EXPECT_EQ(pic.count(4), 241);
+  EXPECT_EQ(pic.count(2), 122);
+  EXPECT_EQ(pic.count(0), 640 * 480 - 241 - 122);
+}
+
+TEST_F(ExportTest, SizeScalesTheFigureByTheNarrowerSideAndCentresIt) {
+  const struct {
+    const char* size;
+    int width, height;
+    int red_row, red_left, green_column, green_top;
+  } cases[] = {
+      // Half size: 85 pixels a unit about (159, 119).
+      {"320x240", 320, 240, 149, 98, 219, 88},
+      // Twice as wide: the height keeps the scale 170, the centre moves to
+      // column 639; the figure is not stretched.
+      {"1280x480", 1280, 480, 299, 518, 759, 178},
+      // Twice as high: the same, about row 479.
+      {"640x960", 640, 960, 539, 198, 439, 418},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.size);
+    ASSERT_EQ(run(std::string("--size ") + c.size + " --png out.png elbow"), 0)
+        << slurp("stderr.txt");
+    Picture pic;
+    ASSERT_TRUE(read_png(dir_ + "/out.png", pic));
+    ASSERT_EQ(pic.width, c.width);
+    ASSERT_EQ(pic.height, c.height);
+    const int red = c.green_column - c.red_left;
+    const int green = c.red_row - c.green_top + 1;
+    for (int x = c.red_left; x < c.green_column; ++x) EXPECT_EQ(pic.at(x, c.red_row), 4) << x;
+    for (int y = c.green_top; y <= c.red_row; ++y) EXPECT_EQ(pic.at(c.green_column, y), 2) << y;
+    EXPECT_EQ(pic.count(4), red);
+    EXPECT_EQ(pic.count(2), green);
+  }
+}
+
+TEST_F(ExportTest, FramesAreTheOnesTheWindowShows) {
+  // The window loop's first five pictures, with seed 7 and a settings file.
+  write("ORVELKA.CFG", "delay=120\r\nlim2=30\r\nmethod=1\r\n");
+  const std::vector<std::vector<uint8_t>> window = window_frames({"cube"}, 5);
+  ASSERT_EQ(window.size(), 5u);
+  EXPECT_NE(window[0], window[1]);  // it tumbles
+
+  // --png --frame N: the window's picture N.
+  for (int frame : {0, 3}) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(run("--seed 7 --png out.png --frame " + std::to_string(frame) + " cube"), 0)
+        << slurp("stderr.txt");
+    Picture pic;
+    ASSERT_TRUE(read_png(dir_ + "/out.png", pic));
+    EXPECT_EQ(pic.index, window[static_cast<size_t>(frame)]);
+  }
+
+  // --gif: every frame, each for the pause of the settings (120 ms).
+  ASSERT_EQ(run("cube --gif out.gif --seed 7 --frames 5"), 0) << slurp("stderr.txt");
+  Animation gif;
+  ASSERT_TRUE(read_gif(dir_ + "/out.gif", gif));
+  EXPECT_EQ(gif.width, 640);
+  EXPECT_EQ(gif.height, 480);
+  ASSERT_EQ(gif.frames.size(), 5u);
+  EXPECT_EQ(gif.delays, std::vector<int>(5, 12));
+  for (size_t i = 0; i < 5; ++i) EXPECT_EQ(gif.frames[i], window[i]) << "frame " << i;
+
+  // --frame with --gif: the animation starts at that frame.
+  ASSERT_EQ(run("cube --gif late.gif --seed 7 --frames 2 --frame 3"), 0) << slurp("stderr.txt");
+  Animation late;
+  ASSERT_TRUE(read_gif(dir_ + "/late.gif", late));
+  ASSERT_EQ(late.frames.size(), 2u);
+  EXPECT_EQ(late.frames[0], window[3]);
+  EXPECT_EQ(late.frames[1], window[4]);
+}
+
+TEST_F(ExportTest, TheSeedDecidesTheTumble) {
+  // In the window: the same seed, the same frames; another seed, others.
+  const auto window_11 = window_frames({"cube"}, 6, "11");
+  ASSERT_EQ(window_11.size(), 6u);
+  EXPECT_EQ(window_frames({"cube"}, 6, "11"), window_11);
+  const auto window_12 = window_frames({"cube"}, 6, "12");
+  EXPECT_EQ(window_12[0], window_11[0]);  // the first frame is unturned
+  EXPECT_NE(window_12[5], window_11[5]);
+
+  ASSERT_EQ(run("--seed 11 --gif a.gif --frames 6 cube"), 0) << slurp("stderr.txt");
+  ASSERT_EQ(run("--seed 11 --gif b.gif --frames 6 cube"), 0);
+  ASSERT_EQ(run("--seed 12 --gif c.gif --frames 6 cube"), 0);
+  EXPECT_EQ(slurp("a.gif"), slurp("b.gif"));
+  EXPECT_NE(slurp("a.gif"), slurp("c.gif"));
+  // The first frame is the unturned scene whatever the seed.
+  Animation a, c;
+  ASSERT_TRUE(read_gif(dir_ + "/a.gif", a));
+  ASSERT_TRUE(read_gif(dir_ + "/c.gif", c));
+  EXPECT_EQ(a.frames[0], c.frames[0]);
+  EXPECT_NE(a.frames[5], c.frames[5]);
+  // A negative delay pauses 65536 + d ms in the window; the GIF says so too.
+  write("slow.cfg", "delay=-536\r\n");
+  ASSERT_EQ(run("--gif slow.gif --frames 2 cube slow"), 0) << slurp("stderr.txt");
+  Animation slow;
+  ASSERT_TRUE(read_gif(dir_ + "/slow.gif", slow));
+  EXPECT_EQ(slow.delays, (std::vector<int>{6500, 6500}));
+}
+
+TEST_F(ExportTest, SvgHasTheLinesOfTheFrame) {
+  ASSERT_EQ(run("--svg out.svg --size 320x240 elbow"), 0) << slurp("stderr.txt");
+  const std::string svg = slurp("out.svg");
+  EXPECT_NE(svg.find("viewBox=\"0 0 320 240\""), std::string::npos) << svg;
+  // The two lines at half size: red from (98,149) to (219,149), green on to
+  // (219,88), each its own path in its colour.
+  const size_t red = svg.find("<path stroke=\"#AA0000\" d=\"M98 149 L219 149\"");
+  const size_t green = svg.find("<path stroke=\"#00AA00\" d=\"M219 149 L219 88\"");
+  EXPECT_NE(red, std::string::npos) << svg;
+  EXPECT_NE(green, std::string::npos) << svg;
+  EXPECT_LT(red, green);
+}
+
+TEST_F(ExportTest, SceneFromStandardInput) {
+  ASSERT_EQ(run("--png file.png elbow.qmz"), 0) << slurp("stderr.txt");
+  const std::string command =
+      "cd '" + dir_ + "' && '" + SPINVUE_PATH + "' - --png piped.png <elbow.qmz 2>stderr.txt";
+  ASSERT_EQ(std::system(command.c_str()), 0) << slurp("stderr.txt");
+  EXPECT_EQ(slurp("piped.png"), slurp("file.png"));
+  // Not a scene on standard input: refused with a line on standard error.
+  const std::string bad =
+      "cd '" + dir_ + "' && printf '2\\r\\n' | '" + SPINVUE_PATH + "' - --png bad.png 2>stderr.txt";
+  const int status = std::system(bad.c_str());
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kViewerExitNoScene);
+  EXPECT_FALSE(exists("bad.png"));
+  EXPECT_NE(slurp("stderr.txt").find("spinvue: -:"), std::string::npos) << slurp("stderr.txt");
+}
+
+TEST_F(ExportTest, DepthCueBrightensTheFrontAndDarkensTheBack) {
+  ASSERT_EQ(run("--png plain.png depths"), 0) << slurp("stderr.txt");
+  ASSERT_EQ(run("--png cued.png --depth-cue depths"), 0) << slurp("stderr.txt");
+  Picture plain, cued;
+  ASSERT_TRUE(read_png(dir_ + "/plain.png", plain));
+  ASSERT_TRUE(read_png(dir_ + "/cued.png", cued));
+  // Without the cue each line has its own colour.
+  EXPECT_EQ(plain.at(300, 359), 4);
+  EXPECT_EQ(plain.at(300, 239), 12);
+  EXPECT_EQ(plain.at(300, 118), 8);
+  // With it: red in front turns light red, light red behind turns red, dark
+  // grey in front turns light grey.
+  EXPECT_EQ(cued.at(300, 359), 12);
+  EXPECT_EQ(cued.at(300, 239), 4);
+  EXPECT_EQ(cued.at(300, 118), 7);
+  // The same pixels are lit, only their colours differ.
+  ASSERT_EQ(plain.index.size(), cued.index.size());
+  for (size_t i = 0; i < plain.index.size(); ++i) {
+    ASSERT_EQ(plain.index[i] == 0, cued.index[i] == 0) << "pixel " << i;
+  }
+  EXPECT_EQ(cued.count(12), plain.count(4));
+  EXPECT_EQ(cued.count(7), plain.count(8));
+}
+
+TEST_F(ExportTest, BadInputGetsOneLineAndLeavesNoFile) {
+  ASSERT_EQ(::mkdir((dir_ + "/folder").c_str(), 0755), 0);
+  const std::set<std::string> before = names();
+  const struct {
+    const char* args;
+    int status;
+  } cases[] = {
+      {"--gif out.gif --frames 0 cube", kViewerExitBadCommandLine},
+      {"--gif out.gif cube", kViewerExitBadCommandLine},  // no --frames
+      {"--size -640x480 --png out.png cube", kViewerExitBadCommandLine},
+      {"--size 8193x480 --png out.png cube", kViewerExitBadCommandLine},
+      {"--size 640x100000 --png out.png cube", kViewerExitBadCommandLine},
+      {"--size 0x480 --png out.png cube", kViewerExitBadCommandLine},
+      {"--size 640 --png out.png cube", kViewerExitBadCommandLine},
+      {"cube --png", kViewerExitBadCommandLine},
+      {"cube --gif out.gif --frames", kViewerExitBadCommandLine},
+      {"--seed cube --png out.png", kViewerExitBadCommandLine},
+      {"--png out.png --frame -1 cube", kViewerExitBadCommandLine},
+      {"--png no-such-folder/out.png cube", kViewerExitNoPicture},
+      {"--png folder cube", kViewerExitNoPicture},
+      {"--svg folder/ cube", kViewerExitNoPicture},
+      {"--gif /proc/out.gif --frames 3 cube", kViewerExitNoPicture},
+      {"--png out.png missing", kViewerExitNoScene},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.args);
+    EXPECT_EQ(run(c.args), c.status);
+    const std::string error = slurp("stderr.txt");
+    EXPECT_EQ(error.rfind("spinvue: ", 0), 0u) << error;
+    EXPECT_EQ(error.find('\n'), error.size() - 1) << error;  // one line
+    EXPECT_EQ(slurp("stdout.txt"), "");
+    EXPECT_EQ(names(), before);  // nothing new, no temporary file left
+  }
+}
+
+TEST_F(ExportTest, AFileThatCannotBeReplacedKeepsItsBytes) {
+  // A file with a second hard link is not replaced (the link would keep the
+  // old picture); it stays as it was.
+  write("out.png", "old picture");
+  ASSERT_EQ(::link((dir_ + "/out.png").c_str(), (dir_ + "/other.png").c_str()), 0);
+  EXPECT_EQ(run("--png out.png cube"), kViewerExitNoPicture);
+  EXPECT_NE(
+      slurp("stderr.txt").find("spinvue: out.png: cannot be written: it has other hard links"),
+      std::string::npos)
+      << slurp("stderr.txt");
+  EXPECT_EQ(slurp("out.png"), "old picture");
+  EXPECT_EQ(names(),
+            (std::set<std::string>{"cube.qmz", "depths.qmz", "elbow.qmz", "other.png", "out.png"}));
+}
+
+TEST_F(ExportTest, EveryExportInOneRunAndFileNamesFoundCaseBlind) {
+  ASSERT_EQ(run("--png a.png --svg a.svg --gif a.gif --frames 2 ELBOW.QMZ"), 0)
+      << slurp("stderr.txt");
+  Picture pic;
+  ASSERT_TRUE(read_png(dir_ + "/a.png", pic));
+  EXPECT_EQ(pic.count(4), 241);
+  Animation gif;
+  ASSERT_TRUE(read_gif(dir_ + "/a.gif", gif));
+  ASSERT_EQ(gif.frames.size(), 2u);
+  EXPECT_EQ(gif.frames[0], pic.index);
+  EXPECT_NE(slurp("a.svg").find("</svg>"), std::string::npos);
+}
+
+TEST(ExportSize, ScaleOfTheNarrowerSide) {
+  EXPECT_EQ(export_size(170.0f, 640, 480), 170.0f);  // the window's own
+  EXPECT_EQ(export_size(170.0f, 320, 240), 85.0f);
+  EXPECT_EQ(export_size(170.0f, 1280, 480), 170.0f);
+  EXPECT_EQ(export_size(170.0f, 6400, 48), 17.0f);
+  EXPECT_EQ(export_size(-10.0f, 1280, 960), -20.0f);
+}
+
+}  // namespace

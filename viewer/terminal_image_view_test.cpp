@@ -1,0 +1,320 @@
+// The real spinvue in a pseudo-terminal with --terminal=sixel and
+// --terminal=kitty: what it writes is taken apart. The last sixel image
+// before a freezing key is decoded (sixel2png) and must be, pixel for pixel,
+// one of the frames the same view draws in memory with the same seed; the
+// kitty stream must keep the protocol's syntax and chunking and carry one
+// of those frames as RGB. The run ends on ESC with status 0, the images
+// removed and the terminal given back.
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <stdlib.h>
+#include <sys/ioctl.h>
+#include <sys/wait.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "platform/graphics.h"
+#include "platform/image_test_files.h"
+#include "platform/kitty.h"
+#include "platform/kitty_test_parser.h"
+#include "tests/support/required_tool.h"
+#include "viewer/animation.h"
+#include "viewer/viewer_test_support.h"
+
+#if WEFT_HAVE_ZLIB
+#include <zlib.h>
+#endif
+
+namespace {
+
+using platform::testing_files::decode_png;
+using platform::testing_files::DecodedPng;
+using platform::testing_files::write_bytes;
+
+// A torus of 24 x 24 points, rows drawn in colours 1..15.
+std::string torus_scene() {
+  constexpr int kRows = 24, kColumns = 24;
+  std::string text = std::to_string(kRows * kColumns) + "\r\n";
+  char line[80];
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      const double u = 2 * M_PI * r / kRows, v = 2 * M_PI * c / kColumns;
+      std::snprintf(line, sizeof line, "%6.3f %6.3f %6.3f\r\n", (3 + std::cos(v)) * std::cos(u),
+                    (3 + std::cos(v)) * std::sin(u), std::sin(v));
+      text += line;
+    }
+  }
+  text += std::to_string(kRows * kColumns) + "\r\n";
+  for (int i = 0; i < kRows * kColumns; ++i) {
+    std::snprintf(line, sizeof line, "%d %d\r\n", i + 1,
+                  i % kColumns == 0 ? 0 : i / kColumns % 15 + 1);
+    text += line;
+  }
+  return text;
+}
+
+// spinvue run in a pseudo-terminal of 80 x 31 cells of 8 x 16 pixels: a
+// sixel picture of exactly 640 x 480 above the last row.
+class RealView {
+ public:
+  explicit RealView(const std::vector<std::string>& args) {
+    master_ = posix_openpt(O_RDWR | O_NOCTTY);
+    if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
+    const std::string slave_name = ptsname(master_);
+    pid_ = fork();
+    if (pid_ != 0) return;
+    setsid();
+    const int fd = open(slave_name.c_str(), O_RDWR);
+    if (fd < 0) _exit(90);
+    struct winsize ws = {};
+    ws.ws_col = 80;
+    ws.ws_row = 31;
+    ws.ws_xpixel = 640;
+    ws.ws_ypixel = 496;
+    ioctl(fd, TIOCSWINSZ, &ws);
+    dup2(fd, 0);
+    dup2(fd, 1);
+    setenv("TERM", "xterm", 1);
+    for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "TMUX", "STY"}) unsetenv(name);
+    std::vector<char*> argv;
+    static std::string program = SPINVUE_PATH;
+    argv.push_back(&program[0]);
+    std::vector<std::string> copy = args;
+    for (std::string& a : copy) argv.push_back(&a[0]);
+    argv.push_back(nullptr);
+    execv(argv[0], argv.data());
+    _exit(91);
+  }
+  ~RealView() {
+    if (pid_ > 0) {
+      kill(pid_, SIGKILL);
+      waitpid(pid_, nullptr, 0);
+    }
+    if (master_ >= 0) close(master_);
+  }
+  bool ok() const { return master_ >= 0 && pid_ > 0; }
+
+  // Reads until `done(output)` holds, or until `quiet_ms` pass without a
+  // byte, or 10 s in all, or the end. True when `done` held.
+  template <class Done>
+  bool read_until(Done done, int quiet_ms = 10000) {
+    for (int waited = 0; waited < 10000;) {
+      if (done(out_)) return true;
+      struct pollfd p = {master_, POLLIN, 0};
+      const int r = poll(&p, 1, quiet_ms);
+      if (r == 0) return done(out_);
+      if (r < 0) continue;
+      char buf[65536];
+      const ssize_t n = read(master_, buf, sizeof buf);
+      if (n <= 0) return done(out_);  // the program ended
+      out_.append(buf, static_cast<size_t>(n));
+      waited += 1;
+    }
+    return done(out_);
+  }
+  void type(const std::string& keys) {
+    ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
+  }
+  int wait() {
+    int status = 0;
+    waitpid(pid_, &status, 0);
+    pid_ = -1;
+    return status;
+  }
+  const std::string& out() const { return out_; }
+
+ private:
+  int master_ = -1;
+  pid_t pid_ = -1;
+  std::string out_;
+};
+
+size_t count(const std::string& text, const std::string& what) {
+  size_t n = 0;
+  for (size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
+  return n;
+}
+
+// The frames the view draws with `args`, in memory: every picture shown at
+// a pause or a key wait, for the first `frames` frames.
+std::vector<platform::Framebuffer> frames_in_memory(std::vector<const char*> args, int frames) {
+  platform::MemoryDriver memory;
+  memory.queue_key('f', frames);
+  args.insert(args.begin(), "spinvue");
+  EXPECT_EQ(run_viewer(static_cast<int>(args.size()), args.data(), 0, &memory), 0);
+  std::vector<platform::Framebuffer> all = memory.paused_pictures;
+  all.insert(all.end(), memory.key_waits.begin(), memory.key_waits.end());
+  return all;
+}
+
+// The palette index of an RGB colour as a sixel decoder gives it back
+// (percent steps: within 3 of each channel); -1 when none.
+int index_of(const uint8_t* rgb) {
+  for (int c = 0; c < 16; ++c) {
+    const uint32_t want = platform::kPalette[static_cast<size_t>(c)];
+    bool near = true;
+    for (int k = 0; k < 3; ++k) {
+      const int channel = static_cast<int>((want >> (16 - 8 * k)) & 0xFF);
+      near = near && std::abs(channel - rgb[k]) <= 3;
+    }
+    if (near) return c;
+  }
+  return -1;
+}
+
+class TerminalImageView : public TempDirTest {};
+
+TEST_F(TerminalImageView, SixelPicturesAreTheFramesAndLeaveNoTrace) {
+  const std::string decoder = SIXEL2PNG_PATH;
+  if (decoder.empty() || access(decoder.c_str(), X_OK) != 0) WEFT_MISSING_TOOL("sixel2png");
+  write_file("torus.qmz", torus_scene());
+  RealView view({"--terminal=sixel", "--seed", "7", "torus.qmz"});
+  ASSERT_TRUE(view.ok());
+  // A few frames, then a key freezes the figure; the last image is whole.
+  ASSERT_TRUE(view.read_until([](const std::string& o) { return count(o, "\x1b\\") >= 4; }));
+  view.type("f");
+  view.read_until([](const std::string&) { return false; }, 500);
+  const std::string shown = view.out();
+  view.type("\x1b");
+  view.read_until([](const std::string&) { return false; }, 2000);
+  const int status = view.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // Taken, cleared, the first image at the top left at 640 x 480.
+  const std::string start = "\x1b[?1049h\x1b[?25l\x1b[0;40m\x1b[2J\x1b[1;1H\x1bP9;1q\"1;1;640;480";
+  EXPECT_EQ(shown.substr(0, start.size()), start);
+  // Given back: screen cleared, colours, cursor, main screen.
+  const std::string end = "\x1b[0m\x1b[H\x1b[2J\x1b[0m\x1b[?25h\x1b[?1049l";
+  const std::string& all = view.out();
+  ASSERT_GE(all.size(), end.size());
+  EXPECT_EQ(all.substr(all.size() - end.size()), end);
+
+  const size_t image_at = shown.rfind("\x1bP");
+  ASSERT_NE(image_at, std::string::npos);
+  const size_t image_end = shown.find("\x1b\\", image_at);
+  ASSERT_NE(image_end, std::string::npos) << "the last image is cut short";
+  write_bytes("last.six", shown.substr(image_at, image_end + 2 - image_at));
+  const std::string command = decoder + " -i last.six -o last.png 2>&1";
+  ASSERT_EQ(std::system(command.c_str()), 0) << command;
+  DecodedPng png;
+  ASSERT_TRUE(decode_png("last.png", true, png));
+  ASSERT_EQ(png.width, 640);
+  ASSERT_EQ(png.height, 480);
+  std::vector<uint8_t> decoded(640 * 480);
+  for (size_t i = 0; i < decoded.size(); ++i) {
+    const int c = index_of(&png.pixels[3 * i]);
+    ASSERT_GE(c, 0) << "a colour outside the palette at pixel " << i;
+    decoded[i] = static_cast<uint8_t>(c);
+  }
+  int lit = 0;
+  for (uint8_t c : decoded) lit += c != 0;
+  EXPECT_GT(lit, 1000) << "no figure";
+
+  // The frames shown before the key, and a few more: one of them it is.
+  const size_t images = count(shown, "\x1bP");
+  const std::vector<platform::Framebuffer> frames =
+      frames_in_memory({"--seed", "7", "torus.qmz"}, static_cast<int>(images) + 10);
+  bool found = false;
+  for (const platform::Framebuffer& fb : frames) {
+    if (std::equal(decoded.begin(), decoded.end(), fb.data())) found = true;
+  }
+  EXPECT_TRUE(found) << "the decoded picture is none of the first " << frames.size() << " frames";
+}
+
+TEST_F(TerminalImageView, KittyStreamKeepsTheProtocolAndCarriesTheFrames) {
+  write_file("torus.qmz", torus_scene());
+  RealView view({"--terminal=kitty", "--seed", "7", "torus.qmz"});
+  ASSERT_TRUE(view.ok());
+  ASSERT_TRUE(view.read_until([](const std::string& o) { return count(o, "a=T") >= 4; }));
+  view.type("f");
+  view.read_until([](const std::string&) { return false; }, 500);
+  view.type("\x1b");
+  view.read_until([](const std::string&) { return false; }, 2000);
+  const int status = view.wait();
+  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+  // Every APC in the output, in order; what lies between them is the
+  // guard's and the painter's own escapes.
+  const std::string& all = view.out();
+  std::string apcs;
+  for (size_t at = all.find("\x1b_G"); at != std::string::npos; at = all.find("\x1b_G", at)) {
+    const size_t end = all.find("\x1b\\", at);
+    ASSERT_NE(end, std::string::npos) << "a command cut short";
+    apcs += all.substr(at, end + 2 - at);
+    at = end + 2;
+  }
+  const std::vector<platform::kitty_test::Command> commands = platform::kitty_test::parse(apcs);
+  ASSERT_FALSE(commands.empty());
+  // The last two: both images deleted when the terminal is given back.
+  ASSERT_GE(commands.size(), 2u);
+  const std::string leave = platform::kitty_delete_command(7301) +
+                            platform::kitty_delete_command(7302) + "\x1b[0m\x1b[?25h\x1b[?1049l";
+  EXPECT_EQ(all.substr(all.size() - leave.size()), leave);
+
+  // Group the transmissions (a=T up to the chunk with m=0, or alone) and
+  // check each; the pictures must be frames of the view.
+  const std::vector<platform::Framebuffer> frames =
+      frames_in_memory({"--seed", "7", "torus.qmz"}, static_cast<int>(count(all, "a=T")) + 10);
+  int transmissions = 0, matched = 0;
+  for (size_t i = 0; i < commands.size();) {
+    const auto& first = commands[i];
+    if (first.keys.count("a") != 0 && first.keys.at("a") == "d") {
+      EXPECT_EQ(first.keys.at("d"), "I");
+      EXPECT_EQ(first.keys.at("q"), "2");
+      ++i;
+      continue;
+    }
+    ASSERT_EQ(first.keys.count("a"), 1u) << "command " << i;
+    EXPECT_EQ(first.keys.at("a"), "T");
+    EXPECT_EQ(first.keys.at("q"), "2") << "a frame must ask for no answer";
+    EXPECT_EQ(first.keys.at("C"), "1") << "a frame must not move the cursor";
+    size_t j = i + 1;
+    if (first.keys.count("m") != 0) {
+      while (j < commands.size() && commands[j - 1].keys.count("m") != 0 &&
+             commands[j - 1].keys.at("m") == "1")
+        ++j;
+    }
+    std::vector<platform::kitty_test::Command> chunks(commands.begin() + static_cast<long>(i),
+                                                      commands.begin() + static_cast<long>(j));
+    std::vector<uint8_t> payload = platform::kitty_test::check_chunks(chunks);
+    ++transmissions;
+    const int w = std::stoi(first.keys.at("s")), h = std::stoi(first.keys.at("v"));
+    EXPECT_EQ(w, 640);
+    EXPECT_EQ(h, 480);
+#if WEFT_HAVE_ZLIB
+    if (first.keys.count("o") != 0) {
+      std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+      uLongf size = static_cast<uLongf>(rgb.size());
+      ASSERT_EQ(uncompress(rgb.data(), &size, payload.data(), static_cast<uLong>(payload.size())),
+                Z_OK);
+      payload = rgb;
+    }
+#endif
+    ASSERT_EQ(payload.size(), static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
+    for (const platform::Framebuffer& fb : frames) {
+      bool same = true;
+      for (size_t p = 0; same && p < fb.pixel_count(); ++p) {
+        const uint32_t c = platform::kPalette[fb.data()[p] & 15];
+        same = payload[3 * p] == ((c >> 16) & 0xFF) && payload[3 * p + 1] == ((c >> 8) & 0xFF) &&
+               payload[3 * p + 2] == (c & 0xFF);
+      }
+      if (same) {
+        ++matched;
+        break;
+      }
+    }
+    i = j;
+  }
+  EXPECT_GE(transmissions, 4);
+  EXPECT_EQ(matched, transmissions) << "pictures sent that are no frame of the view";
+}
+
+}  // namespace
