@@ -3,6 +3,7 @@
 #include <string>
 
 #include "common/numeric.h"
+#include "generator/expression_compiled.h"
 #include "generator/expression_eval.h"
 #include "generator/expression_text.h"
 #include "scene/scene_writer.h"
@@ -68,7 +69,15 @@ bool write_surface(const SurfacePlan& plan, std::FILE* out) {
   const uint16_t points = static_cast<uint16_t>(columns * rows);
   const uint16_t steps = static_cast<uint16_t>((2 * subdiv1 + 2) * rows);
 
-  if (!write_scene_count(out, points)) return false;
+  // Each expression is read once; the compiled form gives the same values
+  // and the same expr_error as evaluating the substituted text, point by
+  // point, in the order f1, f2, f3 (a failure's code carries over).
+  const CompiledExpression f1 = expr_compile(plan.f1, plan.var1, plan.var2);
+  const CompiledExpression f2 = expr_compile(plan.f2, plan.var1, plan.var2);
+  const CompiledExpression f3 = expr_compile(plan.f3, plan.var1, plan.var2);
+
+  SceneTextBuffer text(out);
+  if (!text.count(points)) return false;
 
   // Each loop runs exactly subdiv + 1 times, so the file holds the points
   // that its count announces even for reversed or empty ranges and for steps
@@ -77,28 +86,27 @@ bool write_surface(const SurfacePlan& plan, std::FILE* out) {
   for (uint16_t j = 0; j < rows; ++j) {
     float u = min1;
     for (uint16_t i = 0; i < columns; ++i) {
-      const double x = eval_f1(plan, u, v);
-      const double y = eval_f2(plan, u, v);
-      const double z = eval_f3(plan, u, v);
-      if (!write_scene_point(out, x, y, z)) return false;
+      const double x = f1.evaluate(u, v);
+      const double y = f2.evaluate(u, v);
+      const double z = f3.evaluate(u, v);
+      if (!text.point(x, y, z)) return false;
       u = to_float32(static_cast<double>(u) + du);
     }
     v = to_float32(static_cast<double>(v) + dv);
   }
 
-  if (!write_scene_count(out, steps)) return false;
+  if (!text.count(steps)) return false;
   const uint16_t c1 = static_cast<uint16_t>(plan.color1);
   const uint16_t c2 = static_cast<uint16_t>(plan.color2);
   // The rows, each begun by a move to its first point.
   for (uint16_t i = 1; i <= points; ++i) {
-    if (!write_scene_step(out, i, i % columns == 1 ? 0 : c1)) return false;
+    if (!text.step(i, i % columns == 1 ? 0 : c1)) return false;
   }
   // The columns, each from the first row down through increasing var2.
   for (uint16_t i = 1; i <= columns; ++i) {
     for (uint16_t j = 0; j < rows; ++j) {
-      if (!write_scene_step(out, static_cast<uint16_t>(i + j * columns), j == 0 ? 0 : c2))
-        return false;
+      if (!text.step(static_cast<uint16_t>(i + j * columns), j == 0 ? 0 : c2)) return false;
     }
   }
-  return true;
+  return text.flush();
 }

@@ -61,7 +61,8 @@ void settle_subdivisions(int16_t& subdiv1, int16_t& subdiv2);
 /// Value of the plan's f1, f2 or f3 at var1 = u, var2 = v: each variable is
 /// replaced, as a whole word and ignoring case, by its value written as
 /// "(%f)", and the text is evaluated. May set expr_error; changes nothing in
-/// the plan.
+/// the plan. write_surface reads each expression once (expr_compile) and
+/// gets the same doubles and the same expr_error at every point.
 double eval_f1(const SurfacePlan& plan, float u, float v);
 double eval_f2(const SurfacePlan& plan, float u, float v);
 double eval_f3(const SurfacePlan& plan, float u, float v);

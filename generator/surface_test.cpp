@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "common/numeric.h"
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
 #include "generator/generator_test_support.h"
@@ -244,6 +245,94 @@ TEST(WriteSurface, WriteFailureIsReported) {
   // The buffer fills long before 32761 points have been written.
   EXPECT_FALSE(write_surface(plan, full));
   std::fclose(full);
+}
+
+}  // namespace
+
+namespace {
+
+// The file as the text path makes it: every value by substituting the
+// variables into the text and evaluating it (eval_f1..3, in that order, so
+// that expr_error carries over as it does in write_surface), every line by
+// snprintf. write_surface must give these bytes exactly.
+std::string text_path_file() {
+  int16_t subdiv1 = plan.subdiv1, subdiv2 = plan.subdiv2;
+  settle_subdivisions(subdiv1, subdiv2);
+  const float du = to_float32((static_cast<double>(plan.max1) - plan.min1) / subdiv1);
+  const float dv = to_float32((static_cast<double>(plan.max2) - plan.min2) / subdiv2);
+  const int columns = subdiv1 + 1, rows = subdiv2 + 1, points = columns * rows;
+  auto writable = [](double value) { return fits_float32(value) ? value : 0.0; };
+  std::string bytes;
+  char line[200];
+  bytes += std::to_string(points) + "\r\n";
+  float v = plan.min2;
+  for (int j = 0; j < rows; ++j) {
+    float u = plan.min1;
+    for (int i = 0; i < columns; ++i) {
+      const double x = eval_f1(plan, u, v);
+      const double y = eval_f2(plan, u, v);
+      const double z = eval_f3(plan, u, v);
+      std::snprintf(line, sizeof line, "%6.3f %6.3f %6.3f\r\n", writable(x), writable(y),
+                    writable(z));
+      bytes += line;
+      u = to_float32(static_cast<double>(u) + du);
+    }
+    v = to_float32(static_cast<double>(v) + dv);
+  }
+  bytes += std::to_string(2 * points) + "\r\n";
+  for (int i = 1; i <= points; ++i) {
+    bytes += std::to_string(i) + " " + std::to_string(i % columns == 1 ? 0 : plan.color1) + "\r\n";
+  }
+  for (int i = 1; i <= columns; ++i) {
+    for (int j = 0; j < rows; ++j) {
+      bytes +=
+          std::to_string(i + j * columns) + " " + std::to_string(j == 0 ? 0 : plan.color2) + "\r\n";
+    }
+  }
+  return bytes;
+}
+
+TEST(WriteSurface, FileIsThatOfTheTextPath) {
+  // The compiled expressions against substituting and evaluating text, over
+  // whole files: failures (division by zero, a negative base, a function
+  // beyond its domain), factorials, huge and tiny values written with every
+  // digit or as -0.000, values of 2^23 and beyond that are read as text,
+  // and a working copy that passes 299 characters at some points only.
+  struct Case {
+    const char* var1;
+    const char* var2;
+    const char* f1;
+    const char* f2;
+    const char* f3;
+    float min1, max1, min2, max2;
+    int16_t subdiv;
+  };
+  const std::string long_sum = "x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x+x";
+  const Case cases[] = {
+      {"x", "y", "(2+cos(y))*cos(x)", "(2+cos(y))*sin(x)", "sin(x)*cos(y)", -3, 3, -3, 3, 180},
+      {"u", "v", "1/u", "u^v", "sqrt(v)*ln(u)", -2, 2, -1.5f, 1.5f, 20},
+      {"u", "v", "u!", "-u/1000000", "exp(v*40)", -3, 7, -30, 3, 24},
+      {"x", "y", "x*x*x*x*x*x", "y/1000000000000", "x^y", -8388610, 8388610, -1e9f, 1e9f, 12},
+      {"x", "y", long_sum.c_str(), "x-y", "y", -1e30f, 0.5f, 0, 1, 10},
+      {"a", "b", "A*B-b", "tan(a)", "arcsin(b)", -1.2f, 1.2f, 1, -1, 30},
+  };
+  ScratchDir dir;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(std::string(c.f1) + " | " + c.f2 + " | " + c.f3);
+    set_up(c.var1, c.var2, c.f1, c.f2, c.f3, c.subdiv, c.subdiv);
+    plan.min1 = c.min1;
+    plan.max1 = c.max1;
+    plan.min2 = c.min2;
+    plan.max2 = c.max2;
+    expr_error = 0;
+    const std::string want = text_path_file();
+    const int16_t text_error = expr_error;
+    expr_error = 0;
+    const std::string got = write_to(dir / "s.qmz", c.min1, c.max1, c.min2, c.max2, 4, 8);
+    EXPECT_EQ(expr_error, text_error);
+    ASSERT_EQ(got.size(), want.size());
+    EXPECT_TRUE(got == want) << "the file differs from the text path's";
+  }
 }
 
 }  // namespace

@@ -4,9 +4,12 @@
 
 #include <cerrno>
 #include <cfloat>
+#include <charconv>
 #include <cmath>
 #include <cstring>
 #include <new>
+
+#include <sys/stat.h>
 
 #include "common/decimal.h"
 #include "common/numeric.h"
@@ -40,6 +43,95 @@ int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]) {
   }
 }
 
+namespace {
+
+// The bytes that end a line or the file, or that are not stored as they are.
+struct DecidingBytes {
+  bool table[256];
+  constexpr DecidingBytes() : table{} {
+    table[0] = table[static_cast<unsigned char>('\t')] = table[static_cast<unsigned char>('\n')] =
+        table[static_cast<unsigned char>('\r')] = table[255] = true;
+  }
+  constexpr bool operator[](unsigned char c) const { return table[c]; }
+};
+constexpr DecidingBytes kDecides{};
+
+}  // namespace
+
+SceneLineReader::SceneLineReader(std::FILE* file) : file_(file), block_(new unsigned char[kBlock]) {
+  struct stat status;
+  const int fd = fileno(file);
+  whole_blocks_ = fd >= 0 && fstat(fd, &status) == 0 && S_ISREG(status.st_mode);
+}
+
+SceneLineReader::~SceneLineReader() {
+  // Reading line by line leaves at most that one byte unused.
+  if (!whole_blocks_ && next_ < end_) ungetc(block_[next_], file_);
+}
+
+bool SceneLineReader::refill(bool one_byte) {
+  next_ = 0;
+  if (whole_blocks_) {
+    end_ = std::fread(block_.get(), 1, kBlock, file_);
+    return end_ > 0;
+  }
+  // A pipe, a terminal, a stream in memory: nothing beyond the current line
+  // (or the one byte after a CR) is waited for, as reading byte by byte.
+  size_t n = 0;
+  for (int c; n < kBlock && (c = getc_unlocked(file_)) != EOF;) {
+    block_[n++] = static_cast<unsigned char>(c);
+    if (one_byte || c == '\n' || c == '\r' || c == 255) break;
+  }
+  end_ = n;
+  return n > 0;
+}
+
+int16_t SceneLineReader::read(char (&buffer)[kSceneLineSize]) {
+  int length = 0;
+  for (;;) {
+    if (next_ == end_ && !refill()) {
+      buffer[length] = '\0';
+      return 0;
+    }
+    // The ordinary bytes up to the next one that needs a decision, copied
+    // at once while they fit.
+    const unsigned char* const start = block_.get() + next_;
+    const unsigned char* const end = block_.get() + end_;
+    const unsigned char* p = start;
+    while (p < end && !kDecides[*p]) ++p;
+    const size_t run = static_cast<size_t>(p - start);
+    const size_t room = static_cast<size_t>(kSceneLineSize - 1 - length);
+    if (run > room) {  // a 1000th character: no room left
+      std::memcpy(buffer + length, start, room);
+      next_ += room + 1;  // read, as getc would have
+      buffer[kSceneLineSize - 1] = '\0';
+      return -1;
+    }
+    std::memcpy(buffer + length, start, run);
+    length += static_cast<int>(run);
+    next_ = static_cast<size_t>(p - block_.get());
+    if (p == end) continue;
+    const unsigned char c = *p;
+    ++next_;
+    if (c == 255) {
+      buffer[length] = '\0';
+      return 0;
+    }
+    if (c == '\r' || c == '\n') {
+      // CR LF is one line end, also when the LF starts the next block.
+      if (c == '\r' && (next_ < end_ || refill(true)) && block_[next_] == '\n') ++next_;
+      buffer[length] = '\0';
+      return 1;
+    }
+    if (c == '\0') continue;
+    if (length == kSceneLineSize - 1) {  // a TAB as the 1000th character
+      buffer[length] = '\0';
+      return -1;
+    }
+    buffer[length++] = ' ';  // TAB
+  }
+}
+
 float max_of_three(float a, float b, float c) {
   if (a > b) return a > c ? a : c;
   return b > c ? b : c;
@@ -59,10 +151,23 @@ const char* skip_field(const char* s) {
 }
 
 // A coordinate field: a decimal number at the very start of the field (no
-// white space of its own before it), or 0.
-double field_real(const char* field) {
+// white space of its own before it), or 0. The number's extent is found by
+// the decimal grammar, so std::from_chars reads exactly it, correctly
+// rounded as decimal_real reads it; beyond the double range (where it
+// gives no value) decimal_real itself decides. `rest` receives a position
+// in the field from which its end is searched.
+double field_real(const char* field, const char** rest) {
+  *rest = field;
   if (*field == '\v' || *field == '\f') return 0.0;
-  return decimal_real(field);
+  const size_t n = decimal_real_span(field);
+  if (n == 0) return decimal_real(field);
+  const char* const first = field + (*field == '+' ? 1 : 0);
+  double value = 0.0;
+  const std::from_chars_result r =
+      std::from_chars(first, field + n, value, std::chars_format::general);
+  if (r.ec != std::errc() || r.ptr != field + n) return decimal_real(field);
+  *rest = r.ptr;
+  return value;
 }
 
 // An integer field: white space of the field's own (vertical tab, form feed;
@@ -81,10 +186,11 @@ bool parse_point_line(const char* line, ScenePoint& point) {
   const char* s = line;
   for (int field = 0; field < 3; ++field) {
     s = skip_blanks(s);
-    const float value = to_float32(field_real(s));
+    const char* rest = s;
+    const float value = to_float32(field_real(s, &rest));
     if (!std::isfinite(value)) return false;
     *coordinates[field] = value;
-    s = skip_field(s);
+    s = skip_field(rest);
     if (*s == '\0') break;
   }
   return true;
@@ -184,8 +290,8 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
   if (first == EOF) return refuse(scene, SceneRefusal::kEmpty, 0);
   ungetc(first, file);
 
-  if ((read = read_scene_line(file, line)) != 1)
-    return refuse(scene, line_refusal(read, line), number);
+  SceneLineReader lines(file);
+  if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read, line), number);
   skip_byte_order_mark(line);
   const uint16_t point_count = parse_count_line(line);
   scene.points.reset(new (std::nothrow) ScenePoint[static_cast<size_t>(point_count) + 1]);
@@ -194,8 +300,7 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
 
   for (int i = 1; i <= point_count; ++i) {
     ++number;
-    if ((read = read_scene_line(file, line)) != 1)
-      return refuse(scene, line_refusal(read, line), number);
+    if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read, line), number);
     ScenePoint& p = scene.points[i];
     if (!parse_point_line(line, p))
       return refuse(scene, SceneRefusal::kCoordinateOutOfRange, number);
@@ -209,8 +314,7 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
   normalise_points(scene, box);
 
   ++number;
-  if ((read = read_scene_line(file, line)) != 1)
-    return refuse(scene, line_refusal(read, line), number);
+  if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read, line), number);
   const uint16_t path_count = parse_count_line(line);
   scene.path.reset(new (std::nothrow) PathStep[static_cast<size_t>(path_count) + 1]);
   if (!scene.path) return refuse(scene, SceneRefusal::kNoMemory, number);
@@ -218,8 +322,7 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
 
   for (int i = 1; i <= path_count; ++i) {
     ++number;
-    if ((read = read_scene_line(file, line)) != 1)
-      return refuse(scene, line_refusal(read, line), number);
+    if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read, line), number);
     PathStep& step = scene.path[i];
     parse_step_line(line, step);
     // Drawing reads points[step.point]: a number outside the table is refused

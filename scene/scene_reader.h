@@ -7,8 +7,10 @@
 // mark at its start is skipped.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <string>
 
 #include "scene/scene.h"
@@ -60,6 +62,33 @@ constexpr int kSceneLineSize = 1000;
 /// characters (reading stops there, nothing is written past the buffer).
 /// After a result other than 1 the buffer's content is of no use.
 int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]);
+
+/// The lines of a stream read as read_scene_line reads them. From a regular
+/// file they are taken from large blocks rather than byte by byte, so the
+/// stream's position afterwards is that of the last block read; from a pipe
+/// or a terminal no more is read than read_scene_line would read.
+class SceneLineReader {
+ public:
+  explicit SceneLineReader(std::FILE* file);
+  /// Gives a pipe or a terminal back the byte read after a CR, if unused.
+  ~SceneLineReader();
+  SceneLineReader(const SceneLineReader&) = delete;
+  SceneLineReader& operator=(const SceneLineReader&) = delete;
+
+  /// As read_scene_line: 1 for a line, 0 at the end of the file or a byte
+  /// 255, -1 for a line of more than 999 characters.
+  int16_t read(char (&buffer)[kSceneLineSize]);
+
+ private:
+  static constexpr size_t kBlock = size_t{1} << 16;
+  // Reads the next block; false at the end of the file.
+  bool refill(bool one_byte = false);
+
+  std::FILE* file_;
+  std::unique_ptr<unsigned char[]> block_;
+  size_t next_ = 0, end_ = 0;
+  bool whole_blocks_ = false;
+};
 
 /// Fills `point` from the text of a point line: the first three fields
 /// (runs of non-blanks) are x, y and z; further fields are not looked at; a

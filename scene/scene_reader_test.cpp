@@ -9,8 +9,11 @@
 #include <cfloat>
 #include <cmath>
 #include <cstring>
+#include <random>
 #include <string>
 
+#include "common/decimal.h"
+#include "common/numeric.h"
 #include "platform/files.h"
 #include "scene/scene_test_support.h"
 #include "scene/scene_writer.h"
@@ -402,6 +405,139 @@ TEST(SampleScenesTest, EveryShippedSceneLoads) {
     }
     if (string(name) != "curve5.qmz") {
       EXPECT_TRUE(has_move_after_a_line);
+    }
+  }
+}
+
+}  // namespace
+
+namespace {
+
+// Random bytes rich in what the line reader decides on (line ends, NUL, TAB,
+// byte 255), with lines of every length up to past 999, over several of the
+// reader's blocks.
+string random_line_bytes(std::mt19937& random, size_t size, bool with_255) {
+  const char alphabet[] = {'1', '.', '-', ' ', 'a', '\t', '\0', '\r', '\n', '\v'};
+  string bytes;
+  while (bytes.size() < size) {
+    const uint32_t kind = random() % 8;
+    if (kind == 0) {  // a long line, around the 999 limit
+      bytes.append(995 + random() % 10, 'x');
+    } else if (kind == 1) {
+      bytes.append(random() % 300, '7');
+    } else {
+      bytes += alphabet[random() % sizeof alphabet];
+    }
+  }
+  if (with_255) bytes[bytes.size() - 1 - random() % 1000] = '\xff';
+  return bytes;
+}
+
+TEST(SceneLineTest, BlockReaderGivesTheLinesOfTheByteReader) {
+  std::mt19937 random(15);
+  for (int round = 0; round < 12; ++round) {
+    SCOPED_TRACE(round);
+    // Sizes across the 64 KiB block, and a CR as the last byte of one block.
+    string bytes = random_line_bytes(random, 70000 + random() % 140000, round % 3 == 0);
+    if (round % 4 == 1 || round % 4 == 2) {
+      bytes[65535] = '\r';
+      bytes[65536] = round % 4 == 1 ? '\n' : 'q';
+    }
+    std::FILE* by_byte = fmemopen(&bytes[0], bytes.size(), "rb");
+    // A file on disk is read in blocks, a stream without a file line by line.
+    std::FILE* by_block = nullptr;
+    if (round % 2 == 0) {
+      by_block = std::tmpfile();
+      ASSERT_NE(by_block, nullptr);
+      ASSERT_EQ(std::fwrite(bytes.data(), 1, bytes.size(), by_block), bytes.size());
+      std::rewind(by_block);
+    } else {
+      by_block = fmemopen(&bytes[0], bytes.size(), "rb");
+    }
+    ASSERT_TRUE(by_byte != nullptr && by_block != nullptr);
+    SceneLineReader lines(by_block);
+    char want[kSceneLineSize], got[kSceneLineSize + 1];
+    got[kSceneLineSize] = '#';  // a guard byte just past the line buffer
+    char(&line)[kSceneLineSize] = *reinterpret_cast<char(*)[kSceneLineSize]>(got);
+    int count = 0;
+    for (;; ++count) {
+      const int16_t expected = read_scene_line(by_byte, want);
+      ASSERT_EQ(lines.read(line), expected) << "line " << count;
+      if (expected >= 0) {  // a line, or what there is of an unended one
+        ASSERT_STREQ(line, want) << "line " << count;
+      }
+      if (expected == 0) break;
+    }
+    EXPECT_GT(count, 100);
+    EXPECT_EQ(got[kSceneLineSize], '#');
+    std::fclose(by_byte);
+    std::fclose(by_block);
+  }
+}
+
+TEST(SceneLineTest, AStreamIsReadNoFurtherThanTheLastLineNeeded) {
+  // From a stream that is not a file (a pipe, a terminal) the loader takes
+  // what it needs and no more, as reading byte by byte does: after a CR,
+  // the byte that follows is looked at and given back.
+  for (const string end : {"\r\n", "\n", "\r"}) {
+    string bytes = "1\r\n0 0 0\r\n1\r\n1 0" + end + "rest";
+    SCOPED_TRACE(end == "\r" ? "CR" : end == "\n" ? "LF" : "CR LF");
+    std::FILE* f = fmemopen(&bytes[0], bytes.size(), "rb");
+    ASSERT_NE(f, nullptr);
+    Scene scene;
+    ASSERT_TRUE(load_scene_from(scene, f).ok());
+    string rest;
+    for (int c; (c = std::fgetc(f)) != EOF;) rest += static_cast<char>(c);
+    EXPECT_EQ(rest, "rest");
+    std::fclose(f);
+  }
+}
+
+// A random decimal field: sign, digits, point, digits, exponent, and now and
+// then something after it; never empty (that would be no field).
+string random_number_field(std::mt19937& random) {
+  static const char* const signs[] = {"", "", "-", "+"};
+  string s = signs[random() % 4];
+  auto digits = [&](uint32_t most) {
+    const uint32_t n = random() % (most + 1);
+    for (uint32_t i = 0; i < n; ++i) s += static_cast<char>('0' + random() % 10);
+  };
+  digits(random() % 4 == 0 ? 45 : 8);
+  if (random() % 2 == 0) {
+    s += '.';
+    digits(random() % 4 == 0 ? 40 : 6);
+  }
+  if (random() % 3 == 0) {
+    s += random() % 2 == 0 ? 'e' : 'E';
+    if (random() % 2 == 0) s += random() % 2 == 0 ? '-' : '+';
+    digits(3);
+  }
+  if (random() % 8 == 0) s += random() % 2 == 0 ? "x1" : ".5e";
+  return s.empty() ? "-" : s;  // a field, if one without a number
+}
+
+TEST(ScenePointTest, CoordinatesAreThoseOfTheDecimalReader) {
+  // The loader reads a coordinate with std::from_chars; every bit, and the
+  // refusal beyond the float range, must be those of decimal_real.
+  std::mt19937 random(1513);
+  for (int i = 0; i < 200000; ++i) {
+    const string fields[3] = {random_number_field(random), random_number_field(random),
+                              random_number_field(random)};
+    const string line = fields[0] + " " + fields[1] + "  " + fields[2];
+    float want[3] = {0, 0, 0};
+    bool want_ok = true;
+    for (int k = 0; k < 3 && want_ok; ++k) {
+      want[k] = to_float32(decimal_real(fields[k].c_str()));
+      if (!std::isfinite(want[k])) want_ok = false;
+    }
+    ScenePoint p;
+    const bool ok = parse_point_line(line.c_str(), p);
+    ASSERT_EQ(ok, want_ok) << line;
+    if (!ok) continue;
+    const float got[3] = {p.x, p.y, p.z};
+    for (int k = 0; k < 3; ++k) {
+      ASSERT_EQ(std::memcmp(&got[k], &want[k], sizeof got[k]), 0)
+          << line << ": field " << k << " " << got[k] << " vs " << want[k];
     }
   }
 }

@@ -6,11 +6,61 @@
 // line ends with CR LF, whatever the platform.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <memory>
 #include <vector>
 
 #include "scene/scene.h"
+
+/// Room for the longest line the writer makes, CR LF included: a point line
+/// holds three values of up to 39 digits with sign, point and decimals.
+constexpr size_t kSceneLineRoom = 160;
+
+/// Formats a count, point or step line, CR LF included, into `line` (which
+/// holds at least kSceneLineRoom bytes) and give its length. The bytes are
+/// those of "%u", "%6.3f %6.3f %6.3f" and "%u %u"; a coordinate that is not
+/// a finite 32-bit float is written as 0.000, as write_scene_point does.
+size_t format_scene_count(char* line, uint16_t count);
+size_t format_scene_point(char* line, double x, double y, double z);
+size_t format_scene_step(char* line, uint16_t point, uint16_t color);
+
+/// Scene lines gathered in memory and written to a stream in large blocks
+/// (a 181 x 181 surface, about 1.4 MB, in two writes).
+class SceneTextBuffer {
+ public:
+  explicit SceneTextBuffer(std::FILE* out);
+  SceneTextBuffer(const SceneTextBuffer&) = delete;
+  SceneTextBuffer& operator=(const SceneTextBuffer&) = delete;
+
+  /// Each adds a line (a full block is written first); false once a write
+  /// has failed.
+  bool count(uint16_t n) { return room() && add(format_scene_count(end(), n)); }
+  bool point(double x, double y, double z) {
+    return room() && add(format_scene_point(end(), x, y, z));
+  }
+  bool step(uint16_t point, uint16_t color) {
+    return room() && add(format_scene_step(end(), point, color));
+  }
+  /// Writes what is gathered. True when every write so far succeeded.
+  bool flush();
+
+ private:
+  static constexpr size_t kBlock = size_t{1} << 20;
+  char* end() { return &text_[used_]; }
+  bool add(size_t length) {
+    used_ += length;
+    return true;
+  }
+  // Makes room for one more line, writing the block once it is full.
+  bool room() { return ok_ && (used_ + kSceneLineRoom <= kBlock || flush()); }
+
+  std::FILE* out_;
+  std::unique_ptr<char[]> text_;
+  size_t used_ = 0;
+  bool ok_ = true;
+};
 
 /// Writes a count line. True when the write succeeded.
 bool write_scene_count(std::FILE* out, uint16_t count);

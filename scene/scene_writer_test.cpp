@@ -4,8 +4,11 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <limits>
+#include <random>
 #include <string>
+#include <vector>
 
 #include "scene/scene_test_support.h"
 
@@ -105,6 +108,115 @@ TEST(SceneWriterTest, FailedWritesAreReported) {
   SceneDraft draft;
   draft.point(1, 2, 3);
   EXPECT_FALSE(write_scene(full, draft));
+  std::fclose(full);
+}
+
+}  // namespace
+
+namespace {
+
+// What printf makes of a point line, as the writer's reference.
+std::string printf_point(double x, double y, double z) {
+  char line[kSceneLineRoom];
+  const int n = std::snprintf(line, sizeof line, "%6.3f %6.3f %6.3f\r\n", x, y, z);
+  return n < 0 ? std::string("snprintf failed") : std::string(line, static_cast<size_t>(n));
+}
+
+std::string formatted_point(double x, double y, double z) {
+  char line[kSceneLineRoom];
+  return std::string(line, format_scene_point(line, x, y, z));
+}
+
+// The values whose bytes are most easily got wrong: signs of zero, exact
+// ties at the third decimal (printf rounds them to even), the neighbours of
+// ties, carries into a new digit, widths around six and the float range's ends.
+std::vector<double> awkward_values() {
+  std::vector<double> values = {
+      0.0,     -0.0,     1e-300,  -1e-300,  4.9e-324,   -4.9e-324, 0.0005,     -0.0005,  0.0015,
+      0.0625,  -0.0625,  0.1875,  0.9995,   -0.9995,    9.9995,    99.9995,    999.9995, -99.9995,
+      1.0,     -1.0,     10.0,    -10.0,    100.0,      1e15,      1e22,       1e23,     123.4565,
+      FLT_MAX, -FLT_MAX, FLT_MIN, -FLT_MIN, 16777217.0, 0.49999,   -0.00049999};
+  // The multiples of 1/2048 in -2..2: among them every exact tie at the
+  // third decimal there (the odd sixteenths).
+  for (int k = -4096; k <= 4096; k += 1) values.push_back(static_cast<double>(k) / 2048.0);
+  const size_t n = values.size();
+  for (size_t i = 0; i < n; ++i) {
+    values.push_back(std::nextafter(values[i], 1e300));
+    values.push_back(std::nextafter(values[i], -1e300));
+  }
+  return values;
+}
+
+TEST(SceneWriterTest, PointBytesAreThoseOfPrintfForAwkwardValues) {
+  for (const double value : awkward_values()) {
+    if (!(std::fabs(value) <= FLT_MAX)) continue;  // beyond the float range: 0 (tested above)
+    SCOPED_TRACE(value);
+    ASSERT_EQ(formatted_point(value, -value, value / 7), printf_point(value, -value, value / 7));
+  }
+}
+
+TEST(SceneWriterTest, PointBytesAreThoseOfPrintfForRandomValues) {
+  std::mt19937_64 random(20261213);
+  // Random bit patterns over the whole float range, random floats (the
+  // evaluator's operands), and values near the 0.0005 steps where rounding
+  // turns.
+  for (int i = 0; i < 300000; ++i) {
+    uint64_t bits = random();
+    double any;
+    std::memcpy(&any, &bits, sizeof any);
+    if (!(std::fabs(any) <= FLT_MAX)) any = std::ldexp(static_cast<double>(bits >> 11), -40);
+    const uint32_t float_bits = static_cast<uint32_t>(random());
+    float f;
+    std::memcpy(&f, &float_bits, sizeof f);
+    const double single = std::isfinite(f) ? static_cast<double>(f) : 0.5;
+    const double near_step =
+        static_cast<double>(static_cast<int64_t>(random() % 20000001) - 10000000) * 0.0005;
+    const double x = any, y = single, z = std::nextafter(near_step, i % 2 == 0 ? 1e9 : -1e9);
+    const std::string got = formatted_point(x, y, z);
+    const std::string want = printf_point(x, y, z);
+    if (got != want) {
+      ADD_FAILURE() << std::hexfloat << x << " " << y << " " << z << ": " << got << " vs " << want;
+      return;
+    }
+  }
+}
+
+TEST(SceneWriterTest, CountAndStepBytesAreThoseOfPrintf) {
+  for (uint32_t n = 0; n <= 65535; ++n) {
+    char want[32];
+    char line[kSceneLineRoom];
+    std::snprintf(want, sizeof want, "%u\r\n", n);
+    ASSERT_EQ(std::string(line, format_scene_count(line, static_cast<uint16_t>(n))), want);
+    std::snprintf(want, sizeof want, "%u %u\r\n", n, 65535 - n);
+    ASSERT_EQ(std::string(line, format_scene_step(line, static_cast<uint16_t>(n),
+                                                  static_cast<uint16_t>(65535 - n))),
+              want);
+  }
+}
+
+TEST(SceneWriterTest, BufferedTextIsWrittenInOrderAndFailuresAreKept) {
+  // More than one block, so that the text goes out in several writes.
+  const string bytes = written_bytes([](std::FILE* f) {
+    SceneTextBuffer text(f);
+    bool ok = text.count(65535);
+    for (uint32_t i = 0; i < 65535; ++i) ok = ok && text.point(i, -0.5 * i, 1e-4 * i);
+    for (uint32_t i = 0; i < 65535; ++i) ok = ok && text.step(static_cast<uint16_t>(i), 15);
+    return ok && text.flush();
+  });
+  string want = "65535\r\n";
+  for (uint32_t i = 0; i < 65535; ++i) want += printf_point(i, -0.5 * i, 1e-4 * i);
+  for (uint32_t i = 0; i < 65535; ++i) want += std::to_string(i) + " 15\r\n";
+  ASSERT_GT(want.size(), size_t{2} << 20);
+  EXPECT_TRUE(bytes == want) << "the buffered text differs from the lines written one by one";
+
+  std::FILE* full = std::fopen("/dev/full", "wb");
+  ASSERT_NE(full, nullptr) << "no /dev/full";
+  std::setvbuf(full, nullptr, _IONBF, 0);
+  SceneTextBuffer text(full);
+  EXPECT_TRUE(text.count(1));  // gathered, not yet written
+  EXPECT_FALSE(text.flush());
+  EXPECT_FALSE(text.flush()) << "a failed write is remembered";
+  EXPECT_FALSE(text.step(1, 2));
   std::fclose(full);
 }
 

@@ -1,0 +1,144 @@
+// Loading scene files against the least a loader must do: read the file's
+// bytes and parse its numbers with std::from_chars. Two files: the largest
+// sample scene (scenes/*.qmz) and the largest scene the loader accepts, 65535
+// points and 65535 path steps as the writer writes them.
+#include <benchmark/benchmark.h>
+#include <unistd.h>
+
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "scene/scene_reader.h"
+#include "scene/scene_writer.h"
+
+namespace {
+
+std::string largest_path;
+std::string temp_dir;  // removed again at the end
+
+// The largest file the loader accepts, written once to a temporary folder.
+const std::string& largest_scene() {
+  if (!largest_path.empty()) return largest_path;
+  char dir[] = "/tmp/load-bench-XXXXXX";
+  if (mkdtemp(dir) == nullptr) std::abort();
+  temp_dir = dir;
+  largest_path = temp_dir + "/largest.qmz";
+  SceneDraft draft;
+  constexpr int kRows = 255, kColumns = 257;  // 65535 points and steps
+  for (int r = 0; r < kRows; ++r) {
+    for (int c = 0; c < kColumns; ++c) {
+      const double u = 2 * M_PI * r / kRows, v = 2 * M_PI * c / kColumns;
+      const uint32_t p = draft.point((3 + std::cos(v)) * std::cos(u),
+                                     (3 + std::cos(v)) * std::sin(u), std::sin(v));
+      if (c == 0) {
+        draft.move(p);
+      } else {
+        draft.draw(p, static_cast<int16_t>(r % 15 + 1));
+      }
+    }
+  }
+  std::FILE* f = std::fopen(largest_path.c_str(), "wb");
+  if (f == nullptr || !write_scene(f, draft) || std::fclose(f) != 0) std::abort();
+  return largest_path;
+}
+
+// The largest scene of the samples.
+const std::string& sample_scene() {
+  static const std::string path = [] {
+    std::filesystem::path largest;
+    std::uintmax_t size = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(WEFT_SOURCE_DIR "/scenes")) {
+      if (entry.path().extension() == ".qmz" && entry.file_size() > size) {
+        size = entry.file_size();
+        largest = entry.path();
+      }
+    }
+    return largest.string();
+  }();
+  return path;
+}
+
+// The reference: the whole file read in one go, then every number parsed
+// with std::from_chars into tables of the loader's types.
+struct Numbers {
+  std::vector<float> coordinates;
+  std::vector<uint16_t> steps;
+};
+
+const char* skip_white(const char* p, const char* end) {
+  while (p < end && (*p == ' ' || *p == '\r' || *p == '\n')) ++p;
+  return p;
+}
+
+bool read_numbers(const char* path, std::string& bytes, Numbers& numbers) {
+  std::FILE* f = std::fopen(path, "rb");
+  if (f == nullptr) return false;
+  bytes.clear();
+  char block[65536];
+  for (size_t n; (n = std::fread(block, 1, sizeof block, f)) > 0;) bytes.append(block, n);
+  std::fclose(f);
+  const char* p = bytes.data();
+  const char* const end = p + bytes.size();
+  unsigned count = 0;
+  p = std::from_chars(skip_white(p, end), end, count).ptr;
+  numbers.coordinates.resize(3 * static_cast<size_t>(count));
+  for (float& c : numbers.coordinates) {
+    double value = 0;
+    p = std::from_chars(skip_white(p, end), end, value).ptr;
+    c = static_cast<float>(value);
+  }
+  p = std::from_chars(skip_white(p, end), end, count).ptr;
+  numbers.steps.resize(2 * static_cast<size_t>(count));
+  for (uint16_t& s : numbers.steps) p = std::from_chars(skip_white(p, end), end, s).ptr;
+  return skip_white(p, end) == end;  // every number read
+}
+
+void reference(benchmark::State& state, const std::string& path) {
+  std::string bytes;
+  Numbers numbers;
+  for (auto _ : state) {
+    if (!read_numbers(path.c_str(), bytes, numbers)) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(numbers.coordinates.data());
+    benchmark::DoNotOptimize(numbers.steps.data());
+  }
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) *
+                          static_cast<int64_t>(bytes.size()));
+}
+
+void load(benchmark::State& state, const std::string& path) {
+  size_t size = 0;
+  for (auto _ : state) {
+    Scene scene;
+    if (!load_scene(scene, path.c_str(), std::fopen).ok()) state.SkipWithError("load failed");
+    benchmark::DoNotOptimize(scene.points.get());
+    size = static_cast<size_t>(scene.point_count);
+  }
+  state.counters["points"] = static_cast<double>(size);
+}
+
+void BM_LoadLargest(benchmark::State& state) { load(state, largest_scene()); }
+void BM_ReferenceLoadLargest(benchmark::State& state) { reference(state, largest_scene()); }
+void BM_LoadSample(benchmark::State& state) { load(state, sample_scene()); }
+void BM_ReferenceLoadSample(benchmark::State& state) { reference(state, sample_scene()); }
+
+BENCHMARK(BM_LoadLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ReferenceLoadLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadSample)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_ReferenceLoadSample)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  if (!largest_path.empty()) std::remove(largest_path.c_str());
+  if (!temp_dir.empty()) rmdir(temp_dir.c_str());
+  return 0;
+}

@@ -1,0 +1,176 @@
+#!/usr/bin/env bash
+# Runs the benchmarks of a build folder and the whole-process comparison of
+# weftgen, and writes docs/performance.md: each figure as a ratio to the
+# reference measured beside it in the same run (CPU time, median of
+# repetitions), with the machine's core count and the date. Builds nothing.
+#
+# Usage: bash bench/report.sh BUILD_DIR [OUTPUT]   (OUTPUT: docs/performance.md)
+# Environment: REPETITIONS (benchmark repetitions, default 5),
+#              WEFTGEN_RUNS (runs of each program in the comparison, default 21).
+#
+# Each row of the table is one function row_*: it measures, then calls
+# `row MEASURE RATIO GOAL [NOTE]`. A new row is a new function added to ROWS.
+set -euo pipefail
+
+source_dir=$(cd "$(dirname "$0")/.." && pwd)
+build=$(cd "${1:?usage: report.sh BUILD_DIR [OUTPUT]}" && pwd)
+output=${2:-$source_dir/docs/performance.md}
+repetitions=${REPETITIONS:-5}
+weftgen_runs=${WEFTGEN_RUNS:-21}
+
+rows=()
+row() { # MEASURE RATIO GOAL [NOTE]
+  rows+=("| $1 | $2 | $3 | ${4:-} |")
+  echo "report: $1: $2 (goal $3) ${4:-}" >&2
+}
+missing() { # MEASURE GOAL WHY
+  row "$1" "not measured" "$2" "$3"
+}
+
+# The median over the repetitions of one benchmark (its full name, matched
+# exactly) in a column of Google Benchmark's CSV: cpu_time (in ns) or a
+# counter. Empty when the benchmark does not exist or failed.
+bench_median() { # BINARY NAME [COLUMN]
+  local binary=$1 name=$2 column=${3:-cpu_time} filter
+  filter="^$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$name")\$"
+  "$binary" --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
+    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
+    awk -F, -v want="$name" -v column="$column" '
+      { gsub(/"/, "") }
+      $1 == "name" { for (i = 1; i <= NF; ++i) { if ($i == column) c = i; if ($i == "time_unit") u = i }; next }
+      function value() {
+        v = $(c)
+        if (column ~ /_time$/) v *= ($(u) == "s" ? 1e9 : $(u) == "ms" ? 1e6 : $(u) == "us" ? 1e3 : 1)
+        return v
+      }
+      # The median of the repetitions; a single run has no aggregates.
+      c && $1 == want "_median" && $(c) != "" { median = value() }
+      c && $1 == want && $(c) != "" { single = value() }
+      END { if (median != "") print median; else if (single != "") print single }'
+}
+
+# Whether a benchmark binary has a benchmark of that exact name.
+# (The list is read in full first: a grep that stops early must not end the
+# binary with SIGPIPE, which pipefail would count as a failure.)
+benchmark_list() { # BINARY
+  [ -x "$1" ] && "$1" --benchmark_list_tests=true 2>/dev/null
+}
+has_benchmark() { # BINARY NAME
+  local list
+  list=$(benchmark_list "$1") && grep -qxF -- "$2" <<<"$list"
+}
+
+# The first benchmark of a binary whose name matches an extended regex.
+find_benchmark() { # BINARY REGEX
+  local list
+  list=$(benchmark_list "$1") && grep -E -m 1 -- "$2" <<<"$list" || true
+}
+
+ratio() { # A B -> A / B with two decimals, or "n/a"
+  awk -v a="$1" -v b="$2" 'BEGIN { if (a == "" || b == "" || b + 0 <= 0) print "n/a"; else printf "%.2f\n", a / b }'
+}
+
+# The full name of a benchmark given without its fixed iteration count.
+full_name() { # BINARY NAME
+  find_benchmark "$1" "^$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$2")(/iterations:[0-9]+)?\$"
+}
+
+# A benchmark against another of the same binary.
+bench_row() { # MEASURE BINARY NAME REFERENCE_NAME GOAL [NOTE]
+  local measure=$1 binary=$build/bench/$2 goal=$5 note=${6:-} name reference
+  name=$(full_name "$binary" "$3")
+  reference=$(full_name "$binary" "$4")
+  if [ -z "$name" ] || [ -z "$reference" ]; then
+    missing "$measure" "$goal" "$2 has no $3 or $4"
+    return
+  fi
+  row "$measure" "$(ratio "$(bench_median "$binary" "$name")" "$(bench_median "$binary" "$reference")")" \
+    "$goal" "$note"
+}
+
+# ---- The rows ---------------------------------------------------------------
+
+row_weftgen() {
+  local out
+  if ! out=$(bash "$source_dir/bench/compare_weftgen.sh" "$build" "$weftgen_runs" 2>&1); then
+    missing "weftgen, whole process, 181 x 181 surface" "<= 1.5" "compare_weftgen.sh failed: $(tail -n 1 <<<"$out")"
+    return
+  fi
+  row "weftgen, whole process, 181 x 181 surface" "$(awk '$1 == "weftgen_cpu_ratio" { print $2 }' <<<"$out")" \
+    "<= 1.5" "reference: bench/lower_bound_surface (libm, printf, one write), the same file byte for byte; $(awk '$1 == "weftgen_cpu_ratio_to_chars" { print $2 }' <<<"$out") against the reference formatting with std::to_chars"
+}
+
+row_weftgen_one_line() {
+  bench_row "weftgen's one-line form against the dialogue, 181 x 181 surface" weftgen_run_bench \
+    BM_WeftgenOneLineTorus181 BM_WeftgenDialogueTorus181 "<= 1" "the same writer behind both"
+}
+
+row_load_largest() {
+  bench_row "Loading the largest scene the loader accepts (65535 points and steps)" load_bench \
+    BM_LoadLargest BM_ReferenceLoadLargest "<= 2" "reference: read the bytes, std::from_chars"
+}
+
+row_load_sample() {
+  bench_row "Loading the largest sample scene" load_bench \
+    BM_LoadSample BM_ReferenceLoadSample "<= 2" "reference: read the bytes, std::from_chars"
+}
+
+# The frame speed: the viewer's frame against a plain reference frame in
+# viewer_bench, when that binary has one.
+row_frame() {
+  local binary=$build/bench/viewer_bench reference method goal
+  reference=$(find_benchmark "$binary" '^BM_Reference[A-Za-z]*Frame')
+  for method in 0 1; do
+    local name="BM_FrameOfLargestScene/perspective:$method" measure
+    if [ "$method" = 0 ]; then measure="Frame of 65535 steps, parallel"; goal="<= 1.2"; else
+      measure="Frame of 65535 steps, perspective"; goal="<= 1.75"; fi
+    local ref=$reference
+    # A reference with the same argument, if it has one.
+    if [[ $reference == *:* ]] && has_benchmark "$binary" "${reference%:*}:$method"; then
+      ref="${reference%:*}:$method"
+    fi
+    if [ -z "$ref" ]; then
+      missing "$measure" "$goal" "viewer_bench has no reference frame benchmark"
+    else
+      bench_row "$measure" viewer_bench "$name" "$ref" "$goal" "reference: $ref"
+    fi
+  done
+}
+
+row_export() {
+  bench_row "GIF export of 100 frames against drawing them" export_bench \
+    BM_DrawAndEncodeGif BM_DrawFrames "< 2"
+}
+
+row_sixel() {
+  local binary=$build/bench/sixel_bench name=BM_SixelAgainstDrawing
+  if ! has_benchmark "$binary" "$name"; then
+    missing "Sixel encoding of a frame against drawing it" "<= 1" "sixel_bench has no $name"
+    return
+  fi
+  local r
+  r=$(bench_median "$binary" "$name" encode_per_draw)
+  row "Sixel encoding of a frame against drawing it" "$(ratio "$r" 1)" "<= 1" \
+    "$(bench_median "$binary" "$name" KB_per_frame | awk '{ printf "%.0f KB per frame", $1 }')"
+}
+
+ROWS=(row_weftgen row_weftgen_one_line row_load_largest row_load_sample row_frame row_export row_sixel)
+
+for f in "${ROWS[@]}"; do "$f"; done
+
+{
+  echo "# Performance"
+  echo
+  echo "Each figure is the time of a task divided by the time of a reference measured"
+  echo "beside it in the same run: CPU time, the median of repeated runs. Produced by"
+  echo "\`bash bench/report.sh BUILD_DIR\` (it runs the benchmarks in \`bench/\` and"
+  echo "\`bench/compare_weftgen.sh\`); a figure at or below its goal meets it."
+  echo
+  echo "Measured on $(date -u +%Y-%m-%d), $(nproc) cores, $(uname -m)," \
+    "build type $(awk -F= '/^CMAKE_BUILD_TYPE:/ { print $2 }' "$build/CMakeCache.txt")."
+  echo
+  echo "| Measure | Ratio | Goal | Note |"
+  echo "|---|---|---|---|"
+  printf '%s\n' "${rows[@]}"
+} >"$output"
+echo "report: wrote $output" >&2
