@@ -27,6 +27,7 @@
 #include "generator/dialogue.h"
 #include "platform/console.h"
 #include "platform/files.h"
+#include "platform/signals.h"
 #include "scene/scene_reader.h"
 
 namespace {
@@ -104,6 +105,10 @@ extern "C" int LLVMFuzzerInitialize(int*, char***) {
   if (mkdtemp(pattern) == nullptr) std::abort();
   work_dir = pattern;
   std::atexit(remove_work_dir);
+  // libFuzzer's timer for -timeout is SIGALRM: while weftgen writes, its
+  // cleanup on signals would otherwise take the timer for a signal that ends
+  // the program.
+  platform::leave_fatal_signal_alone(SIGALRM);
   return 0;
 }
 

@@ -35,6 +35,7 @@ int g_fatal[kMaxFatalSignals];
 int g_fatal_count = 0;
 struct sigaction g_previous[kMaxFatalSignals];
 bool g_installed[kMaxFatalSignals];
+bool g_left_alone[kMaxFatalSignals];  // leave_fatal_signal_alone()
 
 void list_fatal_signals() {
   if (g_fatal_count > 0) return;
@@ -110,6 +111,7 @@ void install_handlers() {
   for (int i = 0; i < g_fatal_count; ++i) {
     const int sig = g_fatal[i];
     g_installed[i] = false;
+    if (g_left_alone[i]) continue;
     if (::sigaction(sig, nullptr, &g_previous[i]) != 0) continue;
     if (!(g_previous[i].sa_flags & SA_SIGINFO) && g_previous[i].sa_handler == SIG_IGN) continue;
     struct sigaction ours;
@@ -170,6 +172,13 @@ void cancel_fatal_signal_action(CleanupId id) {
   Slot& slot = g_slots[id];
   if (slot.state.exchange(kFree, std::memory_order_acq_rel) == kFree) return;
   if (--g_active == 0) restore_handlers();
+}
+
+void leave_fatal_signal_alone(int sig) {
+  list_fatal_signals();
+  for (int i = 0; i < g_fatal_count; ++i) {
+    if (g_fatal[i] == sig) g_left_alone[i] = true;
+  }
 }
 
 const int* fatal_signals(int* count) {

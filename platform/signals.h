@@ -47,6 +47,11 @@ CleanupId on_fatal_signal_call(CleanupAction action, void* data);
 /// Forgets the action `id` (-1 is allowed and does nothing).
 void cancel_fatal_signal_action(CleanupId id);
 
+/// Leaves `sig` to whoever handles it now, from the next registration on:
+/// no action runs for it and it is not raised again. For a host that uses
+/// the signal itself, such as a fuzzing engine whose timer is SIGALRM.
+void leave_fatal_signal_alone(int sig);
+
 /// The signals above, in increasing order; `count` receives how many.
 const int* fatal_signals(int* count);
 

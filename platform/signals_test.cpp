@@ -108,6 +108,42 @@ TEST(FatalSignals, EarlierActionsComeBackWhenTheLastActionGoesAndIgnoredStaysIgn
   ::sigaction(SIGHUP, &saved_hup, nullptr);
 }
 
+// A host's own handler for a signal it uses (libFuzzer's timer) stays in
+// place while actions are registered, once the signal is left alone; the
+// other signals are still taken.
+volatile sig_atomic_t g_host_alarms = 0;
+extern "C" void host_alarm(int) { g_host_alarms = g_host_alarms + 1; }
+
+TEST(FatalSignals, ASignalLeftAloneKeepsTheHostsHandler) {
+  int fds[2];
+  ASSERT_EQ(::pipe(fds), 0);
+  const pid_t child = ::fork();
+  if (child == 0) {
+    ::close(fds[0]);
+    g_pipe = fds[1];
+    ::signal(SIGALRM, host_alarm);
+    platform::leave_fatal_signal_alone(SIGALRM);
+    static char mark = 'x';
+    platform::on_fatal_signal_call(write_mark, &mark);
+    ::raise(SIGALRM);  // the host's handler, and the program goes on
+    if (g_host_alarms != 1) ::_exit(3);
+    ::raise(SIGUSR2);  // still ours: the action runs, the program ends
+    ::_exit(4);
+  }
+  ::close(fds[1]);
+  std::string marks;
+  char buffer[16];
+  ssize_t n;
+  while ((n = ::read(fds[0], buffer, sizeof buffer)) > 0)
+    marks.append(buffer, static_cast<size_t>(n));
+  ::close(fds[0]);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  ASSERT_TRUE(WIFSIGNALED(status)) << "exit status " << WEXITSTATUS(status);
+  EXPECT_EQ(WTERMSIG(status), SIGUSR2);
+  EXPECT_EQ(marks, "x");
+}
+
 TEST(FatalSignals, AFullTableOrAPathTooLongIsSaidAtRegistration) {
   platform::CleanupId ids[platform::kMaxCleanupActions];
   for (auto& id : ids) {
