@@ -232,8 +232,8 @@ namespace {
 // The path drawn into a framebuffer (its line() called directly) or any
 // other sink.
 template <typename Sink>
-void draw_path(const Scene& scene, const ProjectedScene& projected, int16_t mode, Sink& screen) {
-  if (projected.points.size() != static_cast<size_t>(scene.point_count) + 1) return;
+bool draw_path(const Scene& scene, const ProjectedScene& projected, int16_t mode, Sink& screen) {
+  if (projected.points.size() != static_cast<size_t>(scene.point_count) + 1) return false;
   const ScreenPoint* points = projected.points.data();
   const int point_count = scene.point_count;
   const PathStep* path = scene.path.get();
@@ -264,21 +264,20 @@ void draw_path(const Scene& scene, const ProjectedScene& projected, int16_t mode
   // would leave it.
   if constexpr (std::is_same_v<Sink, platform::Framebuffer>) {
     if (drew) screen.setcolor(last_color);
-  } else {
-    (void)drew;
   }
+  return drew;
 }
 
 }  // namespace
 
-void draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
+bool draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
                     platform::Framebuffer& screen) {
-  draw_path(scene, projected, mode, screen);
+  return draw_path(scene, projected, mode, screen);
 }
 
-void draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
+bool draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
                     platform::LineSink& sink) {
-  draw_path(scene, projected, mode, sink);
+  return draw_path(scene, projected, mode, sink);
 }
 
 void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
