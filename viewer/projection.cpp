@@ -209,8 +209,8 @@ __attribute__((always_inline)) inline int32_t clamped_int16(double d) {
 
 // turn_point() with every rounded value clamped; `outside` is set to 1 when
 // one of them was outside the float range or NaN.
-__attribute__((always_inline)) inline TurnedPoint turn_clamped(const ViewState& v, float x,
-                                                               float y, float z, int& outside) {
+__attribute__((always_inline)) inline TurnedPoint turn_clamped(const ViewState& v, float x, float y,
+                                                               float z, int& outside) {
   const double dx = x, dy = y, dz = z;
   const double w = dx * v.cos_theta - dy * v.sin_theta;
   const double fd = dx * v.sin_theta + dy * v.cos_theta;
@@ -338,8 +338,7 @@ void project_scene(const Scene& scene, const ViewState& view, const PerspectiveV
   if (scene.point_count <= scene.path_count) {
     // Every point once, used or not: the usual scene uses them all.
     if (use_perspective) {
-      project_range<true>(points, 1, scene.point_count, view, perspective, pixels_per_unit,
-                          screen);
+      project_range<true>(points, 1, scene.point_count, view, perspective, pixels_per_unit, screen);
     } else {
       project_range<false>(points, 1, scene.point_count, view, perspective, pixels_per_unit,
                            screen);
