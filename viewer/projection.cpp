@@ -4,6 +4,10 @@
 #include <cmath>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/numeric.h"
 #include "platform/graphics.h"
 
@@ -292,6 +296,55 @@ bool project_block(const ScenePoint* points, int n, const ViewState& v, float si
   return true;
 }
 
+#if defined(__SSE2__)
+// project_block<false>() two points at a time in SSE2: the same operations
+// in the same order on each lane (products, sums and roundings in double
+// and float as there, min and max for the clamps, truncation toward zero).
+bool project_block_parallel_sse2(const ScenePoint* points, int n, const ViewState& v, float size,
+                                 ScreenPoint* out) {
+  int32_t xs[kBlock + 1], ys[kBlock + 1];
+  const __m128d ct = _mm_set1_pd(v.cos_theta), st = _mm_set1_pd(v.sin_theta);
+  const __m128d cp = _mm_set1_pd(v.cos_phi), sp = _mm_set1_pd(v.sin_phi);
+  const __m128d cs = _mm_set1_pd(v.cos_sigma), ss = _mm_set1_pd(v.sin_sigma);
+  const __m128d sz = _mm_set1_pd(size), cx = _mm_set1_pd(v.screen_cx),
+                cy = _mm_set1_pd(v.screen_cy);
+  const __m128d fmax = _mm_set1_pd(kFloatMax), fmin = _mm_set1_pd(-kFloatMax);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d top = _mm_set1_pd(32767.0), bottom = _mm_set1_pd(-32768.0);
+  __m128d inside = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  // Rounded to float (clamped), and back in double; `inside` keeps track of
+  // whether every value was within the float range.
+  auto to_float = [&](__m128d d) {
+    inside = _mm_and_pd(inside, _mm_cmple_pd(_mm_andnot_pd(sign, d), fmax));
+    return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(d, fmax), fmin)));
+  };
+  for (int i = 0; i < n; i += 2) {
+    const ScenePoint& p = points[i];
+    const ScenePoint& q = points[i + 1 < n ? i + 1 : i];
+    const __m128d x = _mm_set_pd(q.x, p.x), y = _mm_set_pd(q.y, p.y), z = _mm_set_pd(q.z, p.z);
+    const __m128d w = _mm_sub_pd(_mm_mul_pd(x, ct), _mm_mul_pd(y, st));
+    const __m128d f = to_float(_mm_add_pd(_mm_mul_pd(x, st), _mm_mul_pd(y, ct)));
+    to_float(_mm_sub_pd(_mm_mul_pd(w, cp), _mm_mul_pd(z, sp)));  // the depth: only its range
+    const __m128d g = to_float(_mm_add_pd(_mm_mul_pd(w, sp), _mm_mul_pd(z, cp)));
+    const __m128d a = to_float(_mm_sub_pd(_mm_mul_pd(f, cs), _mm_mul_pd(g, ss)));
+    const __m128d b = to_float(_mm_add_pd(_mm_mul_pd(f, ss), _mm_mul_pd(g, cs)));
+    const __m128d sx = _mm_add_pd(_mm_mul_pd(sz, a), cx);
+    const __m128d sy = _mm_sub_pd(cy, _mm_mul_pd(sz, b));
+    const __m128i ix = _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(sx, top), bottom));
+    const __m128i iy = _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(sy, top), bottom));
+    xs[i] = _mm_cvtsi128_si32(ix);
+    xs[i + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(ix, 1));
+    ys[i] = _mm_cvtsi128_si32(iy);
+    ys[i + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(iy, 1));
+  }
+  if (_mm_movemask_pd(inside) != 3) return false;
+  for (int i = 0; i < n; ++i) {
+    out[i] = {static_cast<int16_t>(xs[i]), static_cast<int16_t>(ys[i]), 1};
+  }
+  return true;
+}
+#endif
+
 // project_points() by blocks where it can: the parallel projection always,
 // the perspective one for the fixed eye.
 template <bool kPerspective>
@@ -304,7 +357,13 @@ void project_range(const ScenePoint* points, int first, int last, const ViewStat
   const ViewState v = view;
   for (int i = first; i <= last; i += kBlock) {
     const int n = last - i + 1 < kBlock ? last - i + 1 : kBlock;
-    if (!project_block<kPerspective>(points + i, n, v, size, out + i)) {
+#if defined(__SSE2__)
+    const bool done = kPerspective ? project_block<true>(points + i, n, v, size, out + i)
+                                   : project_block_parallel_sse2(points + i, n, v, size, out + i);
+#else
+    const bool done = project_block<kPerspective>(points + i, n, v, size, out + i);
+#endif
+    if (!done) {
       project_points<kPerspective>(points, i, i + n - 1, view, pv, size, out);
     }
   }
