@@ -297,12 +297,16 @@ bool project_block(const ScenePoint* points, int n, const ViewState& v, float si
 }
 
 #if defined(__SSE2__)
-// project_block<false>() two points at a time in SSE2: the same operations
-// in the same order on each lane (products, sums and roundings in double
+// project_block() two points at a time in SSE2: the same operations in the
+// same order on each lane (products, sums, quotients and roundings in double
 // and float as there, min and max for the clamps, truncation toward zero).
-bool project_block_parallel_sse2(const ScenePoint* points, int n, const ViewState& v, float size,
-                                 ScreenPoint* out) {
+template <bool kPerspective>
+bool project_block_sse2(const ScenePoint* points, int n, const ViewState& v, float size,
+                        ScreenPoint* out) {
   int32_t xs[kBlock + 1], ys[kBlock + 1];
+  uint8_t shown[kBlock + 1];
+  const __m128d one = _mm_set1_pd(1.0), ten = _mm_set1_pd(10.0), zero = _mm_setzero_pd();
+  const __m128d overflow = _mm_set1_pd(kFloatOverflow);
   const __m128d ct = _mm_set1_pd(v.cos_theta), st = _mm_set1_pd(v.sin_theta);
   const __m128d cp = _mm_set1_pd(v.cos_phi), sp = _mm_set1_pd(v.sin_phi);
   const __m128d cs = _mm_set1_pd(v.cos_sigma), ss = _mm_set1_pd(v.sin_sigma);
@@ -324,22 +328,42 @@ bool project_block_parallel_sse2(const ScenePoint* points, int n, const ViewStat
     const __m128d x = _mm_set_pd(q.x, p.x), y = _mm_set_pd(q.y, p.y), z = _mm_set_pd(q.z, p.z);
     const __m128d w = _mm_sub_pd(_mm_mul_pd(x, ct), _mm_mul_pd(y, st));
     const __m128d f = to_float(_mm_add_pd(_mm_mul_pd(x, st), _mm_mul_pd(y, ct)));
-    to_float(_mm_sub_pd(_mm_mul_pd(w, cp), _mm_mul_pd(z, sp)));  // the depth: only its range
+    const __m128d h = to_float(_mm_sub_pd(_mm_mul_pd(w, cp), _mm_mul_pd(z, sp)));
     const __m128d g = to_float(_mm_add_pd(_mm_mul_pd(w, sp), _mm_mul_pd(z, cp)));
     const __m128d a = to_float(_mm_sub_pd(_mm_mul_pd(f, cs), _mm_mul_pd(g, ss)));
     const __m128d b = to_float(_mm_add_pd(_mm_mul_pd(f, ss), _mm_mul_pd(g, cs)));
-    const __m128d sx = _mm_add_pd(_mm_mul_pd(sz, a), cx);
-    const __m128d sy = _mm_sub_pd(cy, _mm_mul_pd(sz, b));
+    __m128d across = a, up = b;
+    int visible = 3;  // a bit a lane
+    if (kPerspective) {
+      // As in project_block<true>(), for the fixed eye.
+      const __m128d denominator = _mm_sub_pd(one, _mm_div_pd(h, ten));
+      const __m128d inverse = _mm_div_pd(one, denominator);
+      const __m128d u = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(inverse, fmax), fmin)));
+      const __m128d meet_h = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(h, ten), u), ten);
+      const __m128d meet_a = _mm_mul_pd(a, u), meet_b = _mm_mul_pd(b, u);
+      __m128d ok = _mm_and_pd(_mm_cmpgt_pd(denominator, zero), _mm_cmplt_pd(inverse, overflow));
+      ok = _mm_and_pd(ok, _mm_cmplt_pd(_mm_andnot_pd(sign, meet_h), overflow));
+      ok = _mm_and_pd(ok, _mm_cmplt_pd(_mm_andnot_pd(sign, meet_a), overflow));
+      ok = _mm_and_pd(ok, _mm_cmplt_pd(_mm_andnot_pd(sign, meet_b), overflow));
+      visible = _mm_movemask_pd(ok);
+      across = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(meet_a, fmax), fmin)));
+      up = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(meet_b, fmax), fmin)));
+    }
+    const __m128d sx = _mm_add_pd(_mm_mul_pd(sz, across), cx);
+    const __m128d sy = _mm_sub_pd(cy, _mm_mul_pd(sz, up));
     const __m128i ix = _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(sx, top), bottom));
     const __m128i iy = _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(sy, top), bottom));
-    xs[i] = _mm_cvtsi128_si32(ix);
-    xs[i + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(ix, 1));
-    ys[i] = _mm_cvtsi128_si32(iy);
-    ys[i + 1] = _mm_cvtsi128_si32(_mm_shuffle_epi32(iy, 1));
+    const bool first = (visible & 1) != 0, second = (visible & 2) != 0;
+    xs[i] = first ? _mm_cvtsi128_si32(ix) : 0;
+    xs[i + 1] = second ? _mm_cvtsi128_si32(_mm_shuffle_epi32(ix, 1)) : 0;
+    ys[i] = first ? _mm_cvtsi128_si32(iy) : 0;
+    ys[i + 1] = second ? _mm_cvtsi128_si32(_mm_shuffle_epi32(iy, 1)) : 0;
+    shown[i] = first ? 1 : 0;
+    shown[i + 1] = second ? 1 : 0;
   }
   if (_mm_movemask_pd(inside) != 3) return false;
   for (int i = 0; i < n; ++i) {
-    out[i] = {static_cast<int16_t>(xs[i]), static_cast<int16_t>(ys[i]), 1};
+    out[i] = {static_cast<int16_t>(xs[i]), static_cast<int16_t>(ys[i]), shown[i]};
   }
   return true;
 }
@@ -358,8 +382,7 @@ void project_range(const ScenePoint* points, int first, int last, const ViewStat
   for (int i = first; i <= last; i += kBlock) {
     const int n = last - i + 1 < kBlock ? last - i + 1 : kBlock;
 #if defined(__SSE2__)
-    const bool done = kPerspective ? project_block<true>(points + i, n, v, size, out + i)
-                                   : project_block_parallel_sse2(points + i, n, v, size, out + i);
+    const bool done = project_block_sse2<kPerspective>(points + i, n, v, size, out + i);
 #else
     const bool done = project_block<kPerspective>(points + i, n, v, size, out + i);
 #endif
