@@ -13,6 +13,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -186,13 +187,10 @@ class ExportTest : public weft_test::ScratchDirTest {
   }
   std::set<std::string> names() const {
     std::set<std::string> out;
-    const std::string command = "ls -A '" + dir_ + "' >'" + dir_ + "/../ls.txt'";
-    if (std::system(command.c_str()) != 0) return out;
-    std::ifstream in(dir_ + "/../ls.txt");
-    for (std::string name; std::getline(in, name);) {
+    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
+      const std::string name = entry.path().filename().string();
       if (name != "stdout.txt" && name != "stderr.txt") out.insert(name);
     }
-    std::remove((dir_ + "/../ls.txt").c_str());
     return out;
   }
 
