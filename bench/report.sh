@@ -139,7 +139,7 @@ row_frame() {
 
 row_export() {
   bench_row "GIF export of 100 frames against drawing them" export_bench \
-    BM_DrawAndEncodeGif BM_DrawFrames "< 2"
+    BM_ExportGif BM_DrawFrames "< 2"
 }
 
 row_sixel() {

@@ -17,6 +17,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 
 namespace platform {
 
@@ -38,6 +39,28 @@ const std::array<uint32_t, 16> kPalette = {
     0xFFFF55,  // 14 yellow
     0xFFFFFF,  // 15 white
 };
+
+bool Framebuffer::is_clear() const {
+  // Eight pixels at a time, or-ed over blocks of 256 so that the loop
+  // vectorises and a drawn picture is usually told apart in the first block.
+  const uint8_t* p = pixels_.data();
+  size_t left = pixels_.size();
+  while (left >= 256) {
+    uint64_t any = 0;
+    for (size_t i = 0; i < 256; i += 8) {
+      uint64_t word;
+      std::memcpy(&word, p + i, sizeof word);
+      any |= word;
+    }
+    if (any != 0) return false;
+    p += 256;
+    left -= 256;
+  }
+  for (size_t i = 0; i < left; ++i) {
+    if (p[i] != 0) return false;
+  }
+  return true;
+}
 
 Framebuffer::Framebuffer(int width, int height)
     : width_(width > 0 ? width : 1),

@@ -40,6 +40,8 @@ class Framebuffer final : public LineSink {
 
   /// Sets every pixel to 0 (the background).
   void clear() { std::fill(pixels_.begin(), pixels_.end(), uint8_t{0}); }
+  /// True when every pixel is 0 (the background).
+  bool is_clear() const;
   bool on_screen(int x, int y) const {
     return static_cast<unsigned>(x) < static_cast<unsigned>(width_) &&
            static_cast<unsigned>(y) < static_cast<unsigned>(height_);

@@ -24,13 +24,30 @@ constexpr double kFullTurn = 6.283185307179586476925;  // radians
 // Mode 1 draws, projecting the points for the current view; mode 0 erases
 // what the last drawing drew, from the same places (the view only changes
 // after an erase). The depth cue works out each line's depth as it draws.
+//
+// An erase directly follows its drawing (only a pause, which shows the
+// screen and changes nothing, comes in between). Every pixel the erase sets
+// is one the drawing set, and the erase sets them all to 0; when the screen
+// was all 0 before the drawing, it is all 0 after the erase, which is what
+// clearing it gives at a fraction of the cost of drawing the lines again.
 void draw(Viewer& v, int16_t mode) {
   if (v.depth_cue) {
+    v.projected.drawn_on_clear_screen = false;
     draw_frame(v, mode, v.screen);
     return;
   }
   if (mode != 0) {
     project_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, v.projected);
+    v.projected.drawn_on_clear_screen = v.screen.is_clear();
+    v.projected.drew_a_line = draw_projected(v.scene, v.projected, mode, v.screen);
+    return;
+  }
+  if (v.projected.drawn_on_clear_screen) {
+    v.projected.drawn_on_clear_screen = false;
+    v.screen.clear();
+    // The colour the last erased line would have left.
+    if (v.projected.drew_a_line) v.screen.setcolor(0);
+    return;
   }
   draw_projected(v.scene, v.projected, mode, v.screen);
 }

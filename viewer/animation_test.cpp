@@ -121,6 +121,37 @@ TEST_F(FrameLoopTest, FreezeShowsTheFigureOneStepFurther) {
   EXPECT_TRUE(same(frozen, driver_.paused_pictures[1]));
 }
 
+// A frame's erase leaves what drawing its lines again in colour 0 leaves,
+// pixels and drawing colour: on a clear screen (which it clears) and on one
+// with something else on it, in both projections.
+TEST_F(FrameLoopTest, EraseLeavesWhatRedrawingInColourZeroLeaves) {
+  for (int16_t method : {0, 1}) {
+    for (bool something_else : {false, true}) {
+      SCOPED_TRACE("method " + std::to_string(method) + (something_else ? ", busy" : ", clear"));
+      viewer_.settings.method = method;
+      if (method != 0) setup_perspective(viewer_.perspective);
+      viewer_.screen.clear();
+      viewer_.screen.setcolor(6);
+      if (something_else) {
+        viewer_.screen.line(0, 0, 639, 479, 14);
+        viewer_.screen.set(600, 20, 3);
+      }
+      Framebuffer expected = viewer_.screen;
+      draw_scene(viewer_.scene, viewer_.view, viewer_.perspective, viewer_.settings.size, method, 1,
+                 expected);
+      draw_scene(viewer_.scene, viewer_.view, viewer_.perspective, viewer_.settings.size, method, 0,
+                 expected);
+      MemoryDriver driver;
+      ASSERT_TRUE(run_frame(viewer_, driver));
+      ASSERT_EQ(driver.paused_pictures.size(), 1u);
+      EXPECT_GT(count_lit(driver.paused_pictures[0]), 500);  // it drew the figure
+      EXPECT_TRUE(same(viewer_.screen, expected));
+      EXPECT_EQ(viewer_.screen.color(), expected.color());
+      EXPECT_EQ(count_lit(viewer_.screen), something_else ? count_lit(expected) : 0);
+    }
+  }
+}
+
 TEST_F(FrameLoopTest, KeysThatEndFreezeOrResume) {
   struct Key {
     int code, after_polls;

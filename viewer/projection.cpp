@@ -4,6 +4,10 @@
 #include <cmath>
 #include <type_traits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "common/numeric.h"
 #include "platform/graphics.h"
 
@@ -179,6 +183,215 @@ void project_points(const ScenePoint* points, int first, int last, const ViewSta
   }
 }
 
+// ---- Projection by blocks, without branches ---------------------------------
+//
+// The same numbers as parallel_point() and perspective_point(), worked out a
+// block of points at a time in straight-line code the compiler can
+// vectorise. Each value rounded to float is clamped to the float range first
+// (so that the conversion is always defined) and a block in which any such
+// value lay outside that range, or was NaN, is worked out again point by
+// point; without one, rounded(d) is static_cast<float>(d) throughout.
+
+constexpr double kFloatMax = static_cast<double>(FLT_MAX);
+// The least magnitude a double rounds up from to a float infinity: between
+// FLT_MAX and this it still rounds to FLT_MAX.
+constexpr double kFloatOverflow = 0x1.ffffffp+127;
+
+// d rounded to float as to_float32() rounds it, for |d| < kFloatOverflow.
+__attribute__((always_inline)) inline float clamped_float(double d) {
+  d = d > kFloatMax ? kFloatMax : d;
+  d = d < -kFloatMax ? -kFloatMax : d;
+  return static_cast<float>(d);
+}
+
+// trunc_to_int16_clamped() for a value that is not NaN.
+__attribute__((always_inline)) inline int32_t clamped_int16(double d) {
+  d = d <= 32767.0 ? d : 32767.0;  // NaN (never wanted here) becomes 32767
+  d = d >= -32768.0 ? d : -32768.0;
+  return static_cast<int32_t>(d);
+}
+
+// turn_point() with every rounded value clamped; `outside` is set to 1 when
+// one of them was outside the float range or NaN.
+__attribute__((always_inline)) inline TurnedPoint turn_clamped(const ViewState& v, float x, float y,
+                                                               float z, int& outside) {
+  const double dx = x, dy = y, dz = z;
+  const double w = dx * v.cos_theta - dy * v.sin_theta;
+  const double fd = dx * v.sin_theta + dy * v.cos_theta;
+  const double hd = w * v.cos_phi - dz * v.sin_phi;
+  const double gd = w * v.sin_phi + dz * v.cos_phi;
+  const float f = clamped_float(fd), g = clamped_float(gd);
+  const double ad = static_cast<double>(f) * v.cos_sigma - static_cast<double>(g) * v.sin_sigma;
+  const double bd = static_cast<double>(f) * v.sin_sigma + static_cast<double>(g) * v.cos_sigma;
+  outside |= static_cast<int>(!(std::fabs(fd) <= kFloatMax)) |
+             static_cast<int>(!(std::fabs(hd) <= kFloatMax)) |
+             static_cast<int>(!(std::fabs(gd) <= kFloatMax)) |
+             static_cast<int>(!(std::fabs(ad) <= kFloatMax)) |
+             static_cast<int>(!(std::fabs(bd) <= kFloatMax));
+  return {clamped_float(hd), clamped_float(ad), clamped_float(bd)};
+}
+
+// True when `pv` is the set-up setup_perspective() makes: eye (10, 0, 0),
+// the plane x = 0 through the origin, right (0, 1, 0), up (0, 0, 1).
+bool is_fixed_eye(const PerspectiveView& pv) {
+  return pv.eye[0] == 10.0f && pv.eye[1] == 0.0f && pv.eye[2] == 0.0f &&
+         pv.plane_point[0] == 0.0f && pv.plane_point[1] == 0.0f && pv.plane_point[2] == 0.0f &&
+         pv.plane_normal[0] == 1.0f && pv.plane_normal[1] == 0.0f && pv.plane_normal[2] == 0.0f &&
+         pv.plane_offset == 0.0f && pv.screen_right[0] == 0.0f && pv.screen_right[1] == 1.0f &&
+         pv.screen_right[2] == 0.0f && pv.screen_up[0] == 0.0f && pv.screen_up[1] == 0.0f &&
+         pv.screen_up[2] == 1.0f;
+}
+
+constexpr int kBlock = 64;
+
+// Projects `n` (at most kBlock) points from `points` into `out`. False, with
+// `out` untouched, when a rounded value of the turn fell outside the float
+// range: then only the point-by-point projection gives the right places.
+//
+// In perspective (only for the fixed eye of is_fixed_eye()) this is
+// perspective_point() with the set-up's zeros and ones put in. With the
+// turned point (h, a, b) finite, Q.R + d is h (or a zero), Q.E + d is 10,
+// so the denominator is 1 - h / 10 in double as there. The ray meets the
+// plane at (h - 10) u + 10, a u and b u, each rounded to float; the
+// products a u and b u of two floats are exact in double. X - P is the
+// meeting point itself, and the screen axes pick its second and third
+// coordinates: s = a u and t = b u rounded, provided all three are finite
+// (an infinite first coordinate makes s and t NaN there). A zero's sign may
+// differ, which the screen coordinate (size times it plus the centre) does
+// not show. u is finite exactly when 1 / denominator is below the overflow
+// bound, and is then that value rounded (to FLT_MAX above FLT_MAX).
+template <bool kPerspective>
+bool project_block(const ScenePoint* points, int n, const ViewState& v, float size,
+                   ScreenPoint* out) {
+  int32_t xs[kBlock], ys[kBlock];
+  uint8_t shown[kBlock];
+  int outside = 0;
+  const double sz = size, cx = v.screen_cx, cy = v.screen_cy;
+  for (int i = 0; i < n; ++i) {
+    const TurnedPoint r = turn_clamped(v, points[i].x, points[i].y, points[i].z, outside);
+    if (kPerspective) {
+      const double denominator = 1.0 - static_cast<double>(r.h) / 10.0;
+      const double inverse = 1.0 / denominator;
+      const float u = clamped_float(inverse);
+      const double meet_h = (static_cast<double>(r.h) - 10.0) * u + 10.0;
+      const double meet_a = static_cast<double>(r.a) * u;
+      const double meet_b = static_cast<double>(r.b) * u;
+      const bool visible = denominator > 0.0 && inverse < kFloatOverflow &&
+                           std::fabs(meet_h) < kFloatOverflow &&
+                           std::fabs(meet_a) < kFloatOverflow && std::fabs(meet_b) < kFloatOverflow;
+      const float s = clamped_float(meet_a), t = clamped_float(meet_b);
+      xs[i] = visible ? clamped_int16(sz * s + cx) : 0;
+      ys[i] = visible ? clamped_int16(cy - sz * t) : 0;
+      shown[i] = visible ? 1 : 0;
+    } else {
+      xs[i] = clamped_int16(sz * r.a + cx);
+      ys[i] = clamped_int16(cy - sz * r.b);
+      shown[i] = 1;
+    }
+  }
+  if (outside != 0) return false;
+  for (int i = 0; i < n; ++i) {
+    out[i] = {static_cast<int16_t>(xs[i]), static_cast<int16_t>(ys[i]), shown[i]};
+  }
+  return true;
+}
+
+#if defined(__SSE2__)
+// project_block() two points at a time in SSE2: the same operations in the
+// same order on each lane (products, sums, quotients and roundings in double
+// and float as there, min and max for the clamps, truncation toward zero).
+template <bool kPerspective>
+bool project_block_sse2(const ScenePoint* points, int n, const ViewState& v, float size,
+                        ScreenPoint* out) {
+  int32_t xs[kBlock + 1], ys[kBlock + 1];
+  uint8_t shown[kBlock + 1];
+  const __m128d one = _mm_set1_pd(1.0), ten = _mm_set1_pd(10.0), zero = _mm_setzero_pd();
+  const __m128d overflow = _mm_set1_pd(kFloatOverflow);
+  const __m128d ct = _mm_set1_pd(v.cos_theta), st = _mm_set1_pd(v.sin_theta);
+  const __m128d cp = _mm_set1_pd(v.cos_phi), sp = _mm_set1_pd(v.sin_phi);
+  const __m128d cs = _mm_set1_pd(v.cos_sigma), ss = _mm_set1_pd(v.sin_sigma);
+  const __m128d sz = _mm_set1_pd(size), cx = _mm_set1_pd(v.screen_cx),
+                cy = _mm_set1_pd(v.screen_cy);
+  const __m128d fmax = _mm_set1_pd(kFloatMax), fmin = _mm_set1_pd(-kFloatMax);
+  const __m128d sign = _mm_set1_pd(-0.0);
+  const __m128d top = _mm_set1_pd(32767.0), bottom = _mm_set1_pd(-32768.0);
+  __m128d inside = _mm_castsi128_pd(_mm_set1_epi32(-1));
+  // Rounded to float (clamped), and back in double; `inside` keeps track of
+  // whether every value was within the float range.
+  auto to_float = [&](__m128d d) {
+    inside = _mm_and_pd(inside, _mm_cmple_pd(_mm_andnot_pd(sign, d), fmax));
+    return _mm_cvtps_pd(_mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(d, fmax), fmin)));
+  };
+  for (int i = 0; i < n; i += 2) {
+    const ScenePoint& p = points[i];
+    const ScenePoint& q = points[i + 1 < n ? i + 1 : i];
+    const __m128d x = _mm_set_pd(q.x, p.x), y = _mm_set_pd(q.y, p.y), z = _mm_set_pd(q.z, p.z);
+    const __m128d w = _mm_sub_pd(_mm_mul_pd(x, ct), _mm_mul_pd(y, st));
+    const __m128d f = to_float(_mm_add_pd(_mm_mul_pd(x, st), _mm_mul_pd(y, ct)));
+    const __m128d h = to_float(_mm_sub_pd(_mm_mul_pd(w, cp), _mm_mul_pd(z, sp)));
+    const __m128d g = to_float(_mm_add_pd(_mm_mul_pd(w, sp), _mm_mul_pd(z, cp)));
+    const __m128d a = to_float(_mm_sub_pd(_mm_mul_pd(f, cs), _mm_mul_pd(g, ss)));
+    const __m128d b = to_float(_mm_add_pd(_mm_mul_pd(f, ss), _mm_mul_pd(g, cs)));
+    __m128d across = a, up = b;
+    int visible = 3;  // a bit a lane
+    if (kPerspective) {
+      // As in project_block<true>(), for the fixed eye.
+      const __m128d denominator = _mm_sub_pd(one, _mm_div_pd(h, ten));
+      const __m128d inverse = _mm_div_pd(one, denominator);
+      const __m128d u = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(inverse, fmax), fmin)));
+      const __m128d meet_h = _mm_add_pd(_mm_mul_pd(_mm_sub_pd(h, ten), u), ten);
+      const __m128d meet_a = _mm_mul_pd(a, u), meet_b = _mm_mul_pd(b, u);
+      __m128d ok = _mm_and_pd(_mm_cmpgt_pd(denominator, zero), _mm_cmplt_pd(inverse, overflow));
+      ok = _mm_and_pd(ok, _mm_cmplt_pd(_mm_andnot_pd(sign, meet_h), overflow));
+      ok = _mm_and_pd(ok, _mm_cmplt_pd(_mm_andnot_pd(sign, meet_a), overflow));
+      ok = _mm_and_pd(ok, _mm_cmplt_pd(_mm_andnot_pd(sign, meet_b), overflow));
+      visible = _mm_movemask_pd(ok);
+      across = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(meet_a, fmax), fmin)));
+      up = _mm_cvtps_pd(_mm_cvtpd_ps(_mm_max_pd(_mm_min_pd(meet_b, fmax), fmin)));
+    }
+    const __m128d sx = _mm_add_pd(_mm_mul_pd(sz, across), cx);
+    const __m128d sy = _mm_sub_pd(cy, _mm_mul_pd(sz, up));
+    const __m128i ix = _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(sx, top), bottom));
+    const __m128i iy = _mm_cvttpd_epi32(_mm_max_pd(_mm_min_pd(sy, top), bottom));
+    const bool first = (visible & 1) != 0, second = (visible & 2) != 0;
+    xs[i] = first ? _mm_cvtsi128_si32(ix) : 0;
+    xs[i + 1] = second ? _mm_cvtsi128_si32(_mm_shuffle_epi32(ix, 1)) : 0;
+    ys[i] = first ? _mm_cvtsi128_si32(iy) : 0;
+    ys[i + 1] = second ? _mm_cvtsi128_si32(_mm_shuffle_epi32(iy, 1)) : 0;
+    shown[i] = first ? 1 : 0;
+    shown[i + 1] = second ? 1 : 0;
+  }
+  if (_mm_movemask_pd(inside) != 3) return false;
+  for (int i = 0; i < n; ++i) {
+    out[i] = {static_cast<int16_t>(xs[i]), static_cast<int16_t>(ys[i]), shown[i]};
+  }
+  return true;
+}
+#endif
+
+// project_points() by blocks where it can: the parallel projection always,
+// the perspective one for the fixed eye.
+template <bool kPerspective>
+void project_range(const ScenePoint* points, int first, int last, const ViewState& view,
+                   const PerspectiveView& pv, float size, ScreenPoint* out) {
+  if (kPerspective && !is_fixed_eye(pv)) {
+    project_points<true>(points, first, last, view, pv, size, out);
+    return;
+  }
+  const ViewState v = view;
+  for (int i = first; i <= last; i += kBlock) {
+    const int n = last - i + 1 < kBlock ? last - i + 1 : kBlock;
+#if defined(__SSE2__)
+    const bool done = project_block_sse2<kPerspective>(points + i, n, v, size, out + i);
+#else
+    const bool done = project_block<kPerspective>(points + i, n, v, size, out + i);
+#endif
+    if (!done) {
+      project_points<kPerspective>(points, i, i + n - 1, view, pv, size, out);
+    }
+  }
+}
+
 }  // namespace
 
 void project_parallel(const ViewState& view, float size, float x, float y, float z,
@@ -207,11 +420,10 @@ void project_scene(const Scene& scene, const ViewState& view, const PerspectiveV
   if (scene.point_count <= scene.path_count) {
     // Every point once, used or not: the usual scene uses them all.
     if (use_perspective) {
-      project_points<true>(points, 1, scene.point_count, view, perspective, pixels_per_unit,
-                           screen);
+      project_range<true>(points, 1, scene.point_count, view, perspective, pixels_per_unit, screen);
     } else {
-      project_points<false>(points, 1, scene.point_count, view, perspective, pixels_per_unit,
-                            screen);
+      project_range<false>(points, 1, scene.point_count, view, perspective, pixels_per_unit,
+                           screen);
     }
     return;
   }
@@ -232,8 +444,8 @@ namespace {
 // The path drawn into a framebuffer (its line() called directly) or any
 // other sink.
 template <typename Sink>
-void draw_path(const Scene& scene, const ProjectedScene& projected, int16_t mode, Sink& screen) {
-  if (projected.points.size() != static_cast<size_t>(scene.point_count) + 1) return;
+bool draw_path(const Scene& scene, const ProjectedScene& projected, int16_t mode, Sink& screen) {
+  if (projected.points.size() != static_cast<size_t>(scene.point_count) + 1) return false;
   const ScreenPoint* points = projected.points.data();
   const int point_count = scene.point_count;
   const PathStep* path = scene.path.get();
@@ -264,21 +476,20 @@ void draw_path(const Scene& scene, const ProjectedScene& projected, int16_t mode
   // would leave it.
   if constexpr (std::is_same_v<Sink, platform::Framebuffer>) {
     if (drew) screen.setcolor(last_color);
-  } else {
-    (void)drew;
   }
+  return drew;
 }
 
 }  // namespace
 
-void draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
+bool draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
                     platform::Framebuffer& screen) {
-  draw_path(scene, projected, mode, screen);
+  return draw_path(scene, projected, mode, screen);
 }
 
-void draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
+bool draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
                     platform::LineSink& sink) {
-  draw_path(scene, projected, mode, sink);
+  return draw_path(scene, projected, mode, sink);
 }
 
 void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,

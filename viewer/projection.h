@@ -66,6 +66,13 @@ struct ScreenPoint {
 /// that follows a drawing in the same view can draw from it again.
 struct ProjectedScene {
   std::vector<ScreenPoint> points;
+  /// Set by the viewer's drawing: the screen was all background before the
+  /// drawing from these places, so the erase that follows it (the same lines
+  /// in colour 0, nothing drawn in between) leaves the screen all background.
+  bool drawn_on_clear_screen = false;
+  /// Set by the viewer's drawing: it drew at least one line (so the erase
+  /// leaves the drawing colour 0).
+  bool drew_a_line = false;
 };
 
 /// Projects the points of `scene` (each once; with more points than path
@@ -77,10 +84,11 @@ void project_scene(const Scene& scene, const ViewState& view, const PerspectiveV
 
 /// Draws the path of `scene` from the places in `projected` (made by
 /// project_scene() for this scene) as draw_scene() does, mode 0 in colour 0.
-/// A framebuffer's drawing colour is left as the last line's.
-void draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
+/// A framebuffer's drawing colour is left as the last line's. True when it
+/// drew a line.
+bool draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
                     platform::Framebuffer& screen);
-void draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
+bool draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
                     platform::LineSink& sink);
 
 /// Walks the path and draws it into `screen` (a framebuffer, or any other

@@ -210,6 +210,118 @@ TEST(DrawDifferential, SamePixelsAsStepByStepProjection) {
   EXPECT_GT(lit_frames, 150);  // the scenes really drew something
 }
 
+// ---- Each point's place ------------------------------------------------------
+
+// Coordinates at the edges of the arithmetic: signed zeros, the smallest and
+// largest floats, values about the eye's depth of 10 (a turn of 0 leaves x as
+// the depth), and no numbers at all.
+const float kEdgeValues[] = {0.0f,
+                             -0.0f,
+                             std::numeric_limits<float>::denorm_min(),
+                             -std::numeric_limits<float>::denorm_min(),
+                             FLT_MIN,
+                             1e-30f,
+                             9.999999f,
+                             std::nextafter(10.0f, 0.0f),
+                             10.0f,
+                             std::nextafter(10.0f, 20.0f),
+                             -10.0f,
+                             1e19f,
+                             -1e19f,
+                             1e30f,
+                             3e38f,
+                             FLT_MAX,
+                             -FLT_MAX,
+                             std::numeric_limits<float>::infinity(),
+                             -std::numeric_limits<float>::infinity(),
+                             std::numeric_limits<float>::quiet_NaN()};
+
+// A scene whose path names every point once, so that project_scene() works
+// out all of them (by blocks). Most points are ordinary; `edge_percent` of
+// the coordinates come from kEdgeValues, so that some blocks hold only
+// ordinary points and others edge ones.
+Scene every_point_scene(std::mt19937& rng, int points, int edge_percent) {
+  Scene scene;
+  scene.point_count = static_cast<uint16_t>(points);
+  scene.points = std::make_unique<ScenePoint[]>(static_cast<size_t>(points) + 1);
+  std::uniform_real_distribution<float> unit(-1.2f, 1.2f), wide(-12.0f, 12.0f);
+  std::uniform_int_distribution<int> percent(0, 99);
+  std::uniform_int_distribution<size_t> edge(0, std::size(kEdgeValues) - 1);
+  auto coordinate = [&] {
+    const int k = percent(rng);
+    if (k < edge_percent) return kEdgeValues[edge(rng)];
+    return k < 70 ? unit(rng) : wide(rng);
+  };
+  for (int i = 1; i <= points; ++i) {
+    ScenePoint& p = scene.points[i];
+    p.x = coordinate();
+    p.y = coordinate();
+    p.z = coordinate();
+  }
+  scene.path_count = static_cast<uint16_t>(points);
+  scene.path = std::make_unique<PathStep[]>(static_cast<size_t>(points) + 1);
+  for (int i = 1; i <= points; ++i) scene.path[i] = {static_cast<uint16_t>(i), 1};
+  return scene;
+}
+
+TEST(ProjectionDifferential, EveryPlaceAsThePointByPointProjection) {
+  std::mt19937 rng(15);
+  PerspectiveView fixed_eye;
+  setup_perspective(fixed_eye);
+  // Another eye: the general perspective, not the fixed eye's.
+  PerspectiveView other_eye = fixed_eye;
+  other_eye.eye[0] = 14.0f;
+  other_eye.screen_right[2] = 0.25f;
+  ViewState unturned;  // angle 0: depth x, across y, up z
+  unturned.screen_cx = 319.0f;
+  unturned.screen_cy = 239.0f;
+  const float sizes[] = {170.0f,  1e-3f, 1e6f,
+                         -170.0f, 3e38f, std::numeric_limits<float>::infinity()};
+  int visible = 0, hidden = 0, edge_points = 0;
+  for (int round = 0; round < 40; ++round) {
+    // Many ordinary points with a few edge ones; and many edge ones.
+    const int edge_percent = round % 4 == 3 ? 60 : 1;
+    const Scene scene = every_point_scene(rng, 64 * 7 + round, edge_percent);
+    const ViewState view = round % 2 == 0 ? unturned : random_view(rng);
+    for (float size : sizes) {
+      for (int16_t method : {0, 1, 2}) {
+        const PerspectiveView& pv = method == 2 ? other_eye : fixed_eye;
+        ProjectedScene projected;
+        project_scene(scene, view, pv, size, method, projected);
+        ASSERT_EQ(projected.points.size(), static_cast<size_t>(scene.point_count) + 1);
+        const float pixels =
+            std::isnan(size) ? 0.0f : std::fmax(-FLT_MAX, std::fmin(FLT_MAX, size));
+        for (int i = 1; i <= scene.point_count; ++i) {
+          const ScenePoint& p = scene.points[i];
+          int16_t x = 0, y = 0;
+          bool shown = true;
+          if (method == 0) old_parallel(view, pixels, p, x, y);
+          else shown = old_perspective(view, pv, pixels, p, x, y);
+          const ScreenPoint& got = projected.points[static_cast<size_t>(i)];
+          ASSERT_EQ(got.visible, shown ? 1 : 0)
+              << "point " << i << " (" << p.x << ", " << p.y << ", " << p.z << ") method " << method
+              << " size " << size;
+          ASSERT_EQ(got.x, x) << "point " << i << " (" << p.x << ", " << p.y << ", " << p.z
+                              << ") method " << method << " size " << size;
+          ASSERT_EQ(got.y, y) << "point " << i << " (" << p.x << ", " << p.y << ", " << p.z
+                              << ") method " << method << " size " << size;
+          if (method != 0) (shown ? visible : hidden) += 1;
+          for (float c : {p.x, p.y, p.z}) {
+            if (!std::isfinite(c) || std::fabs(c) > 1e18f) {
+              ++edge_points;
+              break;
+            }
+          }
+        }
+      }
+    }
+  }
+  // Both outcomes of the perspective, and edge points, really came up.
+  EXPECT_GT(visible, 10000);
+  EXPECT_GT(hidden, 1000);
+  EXPECT_GT(edge_points, 1000);
+}
+
 TEST(DrawDifferential, AKeptProjectionOfAnotherSceneDrawsNothing) {
   std::mt19937 rng(7);
   const Scene small = random_scene(rng, 20, 40), large = random_scene(rng, 200, 400);
