@@ -27,17 +27,33 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# Xvfb writes the number of the display it took to fd 3 once it listens.
+# Xvfb writes the number of the display it took to fd 3 once it listens
+# (so parallel tests never share a display). The file is made empty here,
+# before Xvfb starts: a second server of the same script must not be taken
+# for ready on the number its predecessor left. Ready means a whole line
+# there, and an X client that connects. Under load a server may take a while
+# to come up, so the wait is long, but it ends early when Xvfb dies.
 # -noreset: by default the server resets itself whenever its last client
 # leaves, and a client that connects in that moment is dropped; a test that
 # starts one program after another would then fail now and then.
 start_xvfb() {
+  [ -z "$e2e_xvfb_pid" ] || fail "start_xvfb: the script's X server still runs"
+  require_tools Xvfb xdpyinfo
+  : >display.txt
   Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>display.txt 2>xvfb.log &
   e2e_xvfb_pid=$!
-  local _
-  for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-  [ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-  export DISPLAY=":$(head -n1 display.txt)"
+  local _ display=""
+  for _ in $(seq 600); do
+    if [ -z "$display" ] && [ "$(wc -l <display.txt)" -ge 1 ]; then
+      display=":$(head -n1 display.txt)"
+    fi
+    [ -n "$display" ] && xdpyinfo -display "$display" >/dev/null 2>&1 && break
+    kill -0 "$e2e_xvfb_pid" 2>/dev/null || fail "Xvfb ended before it was ready: $(cat xvfb.log)"
+    sleep 0.1
+  done
+  [ -n "$display" ] || fail "Xvfb named no display within 60 s: $(cat xvfb.log)"
+  xdpyinfo -display "$display" >/dev/null 2>&1 || fail "X server $display takes no clients within 60 s"
+  export DISPLAY=$display
 }
 
 # "COUNT RRGGBB" for every colour in the window shot $1 (an XWD file).
