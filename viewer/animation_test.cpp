@@ -15,6 +15,7 @@
 
 #include "common/numeric.h"
 #include "platform/graphics.h"
+#include "tests/support/files.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {
@@ -273,10 +274,7 @@ class RunViewerTest : public TempDirTest {
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
-    std::ifstream in("stdout.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    output_ = text.str();
+    output_ = weft_test::read_file("stdout.txt");
     std::remove("stdout.txt");
     return status;
   }

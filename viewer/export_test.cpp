@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 #include "viewer/animation.h"
 
@@ -164,7 +165,7 @@ class ExportTest : public weft_test::ScratchDirTest {
   }
 
   void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    weft_test::write_file(dir_ + "/" + name, bytes);
   }
 
   // Runs spinvue with `args` (a shell word list) in the test's folder, with
@@ -181,18 +182,14 @@ class ExportTest : public weft_test::ScratchDirTest {
     return stat((dir_ + "/" + name).c_str(), &st) == 0;
   }
   std::string slurp(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return weft_test::read_file(dir_ + "/" + name);
   }
+  // The names in the test's own folder, but for the captured output.
   std::set<std::string> names() const {
     std::set<std::string> out;
-    const std::string command = "ls -A '" + dir_ + "' >'" + dir_ + "/../ls.txt'";
-    if (std::system(command.c_str()) != 0) return out;
-    std::ifstream in(dir_ + "/../ls.txt");
-    for (std::string name; std::getline(in, name);) {
+    for (const std::string& name : weft_test::entries(dir_)) {
       if (name != "stdout.txt" && name != "stderr.txt") out.insert(name);
     }
-    std::remove((dir_ + "/../ls.txt").c_str());
     return out;
   }
 
