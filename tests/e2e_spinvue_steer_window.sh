@@ -28,22 +28,6 @@ at_exit '[ -n "$viewer_pid" ] && kill -KILL "$viewer_pid" 2>/dev/null'
 start_xvfb 1280x1024
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
-start_viewer() {  # NAME ARGS...: starts spinvue, sets viewer_pid and wid
-  local name=$1
-  shift
-  "$SPINVUE" "$@" >"$name.out" 2>"$name.err" &
-  viewer_pid=$!
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
-    [ -n "$wid" ] && break
-    kill -0 "$viewer_pid" 2>/dev/null || fail "$name: spinvue ended before showing a window"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "$name: no window"
-  timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
-}
-
 expect_end() {  # NAME: spinvue must end within 2 s with status 0
   local name=$1
   wait_end "$viewer_pid" 2 || fail "$name: still running 2 s later"
@@ -90,7 +74,7 @@ differs() {
 # "W H X Y": the size and place of the box around everything not black.
 figure_box() { convert "xwd:$1.xwd" -trim -format '%w %h %X %Y' info:; }
 
-start_viewer steer --steer cube
+start_spinvue_window steer --steer cube
 # 1. The spin runs until space stops it.
 shot spinning.1
 sleep 0.5
@@ -156,7 +140,7 @@ echo "ok: a resized window shows the figure scaled to it and centred"
 # 4. The keys that end.
 key q
 expect_end steer
-start_viewer steer.esc --steer cube
+start_spinvue_window steer.esc --steer cube
 sleep 0.3
 key Escape
 expect_end steer.esc

@@ -5,6 +5,9 @@
 #                         exports DISPLAY, and stops the server at exit
 #   at_exit COMMAND       runs COMMAND (a shell text) when the script ends,
 #                         before the X server is stopped
+#   start_spinvue_window NAME ARGS...
+#                         starts $SPINVUE ARGS in the background and waits
+#                         for its window, focused; sets viewer_pid and wid
 #   kPalette              the 16 colours as RRGGBB, by colour index
 
 #   require_tools, have_tool   see tests/lib/tools.sh
@@ -54,6 +57,29 @@ start_xvfb() {
   [ -n "$display" ] || fail "Xvfb named no display within 60 s: $(cat xvfb.log)"
   xdpyinfo -display "$display" >/dev/null 2>&1 || fail "X server $display takes no clients within 60 s"
   export DISPLAY=$display
+}
+
+# start_spinvue_window NAME ARGS...: spinvue with every signal at its default
+# action (a script's background job would ignore SIGINT), standard input not
+# a terminal, its output in NAME.out and NAME.err. Waits (up to 30 s: a
+# loaded machine may be slow to map a window) until the window is visible
+# and has the keyboard focus; sets viewer_pid and wid. The script kills a
+# viewer still running at its end (at_exit).
+start_spinvue_window() {
+  local name=$1 _
+  shift
+  env --default-signal "$SPINVUE" "$@" </dev/null >"$name.out" 2>"$name.err" &
+  viewer_pid=$!
+  wid=""
+  for _ in $(seq 300); do
+    wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
+    [ -n "$wid" ] && break
+    kill -0 "$viewer_pid" 2>/dev/null ||
+      fail "$name: spinvue ended before showing a window: $(cat "$name.err")"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "$name: no window within 30 s"
+  timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
 }
 
 # "COUNT RRGGBB" for every colour in the window shot $1 (an XWD file).
