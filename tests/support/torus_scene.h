@@ -33,8 +33,8 @@ inline SceneDraft torus_draft(int rows, int columns) {
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
       const double u = 2 * pi * r / rows, v = 2 * pi * c / columns;
-      const uint32_t p =
-          draft.point((3 + std::cos(v)) * std::cos(u), (3 + std::cos(v)) * std::sin(u), std::sin(v));
+      const uint32_t p = draft.point((3 + std::cos(v)) * std::cos(u),
+                                     (3 + std::cos(v)) * std::sin(u), std::sin(v));
       if (c == 0) {
         draft.move(p);
       } else {
