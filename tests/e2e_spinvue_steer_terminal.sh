@@ -89,7 +89,7 @@ for _ in $(seq 100); do [ "$(braille_count)" -gt 20 ] && break; sleep 0.05; done
 [ "$(flag mouse_sgr_flag)$(flag mouse_button_flag)" = 11 ] ||
   fail "mouse reports not asked for (flags any, sgr, button, standard: $(mouse_flags))"
 a=$(pane); changed=0
-for _ in $(seq 40); do sleep 0.05; [ "$(pane)" != "$a" ] && { changed=1; break; }; done
+for _ in $(seq 100); do sleep 0.05; [ "$(pane)" != "$a" ] && { changed=1; break; }; done
 [ $changed = 1 ] || fail "the figure does not spin"
 tm send-keys -t view Space
 steady frozen

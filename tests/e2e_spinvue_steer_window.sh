@@ -76,9 +76,14 @@ figure_box() { convert "xwd:$1.xwd" -trim -format '%w %h %X %Y' info:; }
 
 start_spinvue_window steer --steer cube
 # 1. The spin runs until space stops it.
+# (Shots 0.2 s apart; a busy machine may draw no frame between two, so it
+# gets up to 5 s.)
 shot spinning.1
-sleep 0.5
-shot spinning.2
+for _ in $(seq 25); do
+  sleep 0.2
+  shot spinning.2
+  [ "$(pixels spinning.1)" != "$(pixels spinning.2)" ] && break
+done
 [ "$(pixels spinning.1)" != "$(pixels spinning.2)" ] || fail "the figure does not spin"
 key space
 steady frozen

@@ -45,9 +45,9 @@ stty -g >stty.after
 exec sleep 600
 EOF
 
-# Waits up to 5 s for a file to have content.
+# Waits up to 15 s for a file to have content (a busy machine is slow).
 wait_for() {
-  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.05; done
+  for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.05; done
   return 1
 }
 
@@ -57,15 +57,18 @@ braille_count() { pane | LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | wc -l;
 
 # Checks that every braille character of the pane lies within columns
 # [first, first+width) and that some lie in the picture's outer columns.
-check_bounds() {
+within_bounds() {
   local first=$1 width=$2 capture line left right
   capture=$(pane)
   left=$(while IFS= read -r line; do printf '%s\n' "${line:0:first}"; done <<<"$capture" |
          LC_ALL=C grep -c $'\xe2[\xa0-\xa3]')
   right=$(while IFS= read -r line; do printf '%s\n' "${line:first+width}"; done <<<"$capture" |
           LC_ALL=C grep -c $'\xe2[\xa0-\xa3]')
-  [ "$left" -eq 0 ] && [ "$right" -eq 0 ] ||
-    fail "figure outside the picture area ($first, width $width):"$'\n'"$capture"
+  [ "$left" -eq 0 ] && [ "$right" -eq 0 ]
+}
+check_bounds() {
+  within_bounds "$1" "$2" ||
+    fail "figure outside the picture area ($1, width $2):"$'\n'"$(pane)"
 }
 
 terminal_restored() {
@@ -119,7 +122,12 @@ for _ in $(seq 100); do
   [ "$(tm display -p -t view '#{window_width}x#{window_height}')" = 60x20 ] && break
   sleep 0.05
 done
-sleep 0.5
+# The repaint at the new size comes with the next key poll; a busy machine
+# gets up to 5 s.
+for _ in $(seq 50); do
+  [ "$(braille_count)" -gt 20 ] && within_bounds 3 53 && break
+  sleep 0.1
+done
 [ "$(braille_count)" -gt 20 ] || fail "no figure after the resize:"$'\n'"$(pane)"
 check_bounds 3 53
 
