@@ -14,9 +14,11 @@
 #      --version, all on standard output with status 0; "dir/" refused before
 #      any question;
 #   5. --batch: one surface a line, refused lines told with their number,
-#      the others written.
+#      the others written;
+#   6. "weftgen ... - | spinvue -": the piped scene draws the same picture
+#      as the file.
 #
-# Environment (from CTest): WEFTGEN, QMZTOOL, WORK_DIR (the current
+# Environment (from CTest): WEFTGEN, SPINVUE, QMZTOOL, WORK_DIR (the current
 # directory, empty).
 set -u
 
@@ -176,6 +178,21 @@ done
   check "missing batch file: status $status, '$(cat err.txt)'"
 cd .. || exit 1
 echo "ok: a batch: 3 surfaces written, 5 lines refused with their numbers"
+
+# --- 6. Through a pipe into spinvue -------------------------------------
+# The scene written to standard output is what spinvue reads from standard
+# input: its picture equals the one of the same scene written to a file.
+mkdir pipe && cd pipe || exit 1
+"$WEFTGEN" -q -1 u -2 v -3 'sin(u)*cos(v)' -n 20 - u v |
+  "$SPINVUE" - --png piped.png --seed 5 --frame 3 2>err.txt; status=$?
+[ "$status" = 0 ] || check "weftgen - | spinvue -: status $status, '$(cat err.txt)'"
+"$WEFTGEN" -q -1 u -2 v -3 'sin(u)*cos(v)' -n 20 surf.qmz u v >/dev/null 2>&1
+"$SPINVUE" surf.qmz --png file.png --seed 5 --frame 3 2>/dev/null ||
+  check "spinvue --png of the written file failed"
+[ -s piped.png ] && cmp -s piped.png file.png ||
+  check "weftgen - | spinvue -: the picture differs from the file's"
+cd .. || exit 1
+echo "ok: weftgen - | spinvue - draws the same picture as the file"
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "PASS"
