@@ -15,41 +15,14 @@ set -u
 
 source "$(dirname "$0")/lib/tools.sh"
 require_tools tmux
-[ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || { echo "FAIL: spinvue not built"; exit 1; }
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-export LC_ALL=C.UTF-8
-sock="$PWD/tmux.sock"
-tm() { tmux -S "$sock" -f /dev/null "$@"; }
-cleanup() {
-  if [ -s viewer.pid ]; then kill "$(cat viewer.pid)" 2>/dev/null; fi
-  tm kill-server 2>/dev/null
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/spinvue_tmux.sh"
 
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
-# A session that stays for the whole test keeps the tmux server up between
-# the runs' sessions: a server that is ending after its last session refuses
-# a new one, which made "tmux did not start" now and then.
-tm new-session -d -s keep "sleep 600" || fail "tmux did not start"
-
-# The pane runs this with a scene name: the terminal's settings before and
-# after the viewer, the viewer's process id and exit status in files.
-cat >run_viewer.sh <<EOF
-stty -g >stty.before
-sh -c 'echo \$\$ >viewer.pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "\$0" "\$@"' "$SPINVUE" "\$1"
-echo \$? >status
-stty -g >stty.after
-exec sleep 600
-EOF
-
-# Waits up to 15 s for a file to have content (a busy machine is slow).
-wait_for() {
-  for _ in $(seq 300); do [ -s "$1" ] && return 0; sleep 0.05; done
-  return 1
-}
+keep_tmux_server
 
 pane() { tm capture-pane -p -t view; }
 # The braille characters on screen (U+2800..U+28FF), one a line.
