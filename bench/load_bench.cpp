@@ -3,7 +3,6 @@
 // sample scene (scenes/*.qmz) and the largest scene the loader accepts, 65535
 // points and 65535 path steps as the writer writes them.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -109,10 +108,4 @@ BENCHMARK(BM_ReferenceLoadSample)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();

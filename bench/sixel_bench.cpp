@@ -7,7 +7,6 @@
 // the stream size per frame; BM_SixelPainterAgainstDrawing does the same for
 // the terminal view's sixel painter (change check and encoding).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -159,10 +158,4 @@ BENCHMARK(BM_KittyEncodeLargestFrame)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  return 0;
-}
+BENCHMARK_MAIN();
