@@ -28,16 +28,6 @@ at_exit '[ -n "$viewer_pid" ] && kill -KILL "$viewer_pid" 2>/dev/null'
 start_xvfb 1280x1024
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
-expect_end() {  # NAME: spinvue must end within 2 s with status 0
-  local name=$1
-  wait_end "$viewer_pid" 2 || fail "$name: still running 2 s later"
-  local status=$end_status
-  viewer_pid=""
-  [ "$status" = 0 ] || fail "$name: exit status $status, want 0"
-  [ ! -s "$name.out" ] || fail "$name: wrote to standard output: $(head -c 200 "$name.out")"
-  [ ! -s "$name.err" ] || fail "$name: wrote to standard error: $(head -c 200 "$name.err")"
-}
-
 shot() { timeout 10 xwd -silent -id "$wid" >"$1.xwd" || fail "screenshot $1"; }
 # The pixels of shot $1 (its size and an RGB digest), free of the XWD header.
 pixels() { convert "xwd:$1.xwd" -depth 8 -format '%wx%h ' info:- rgb:- | md5sum; }
@@ -144,11 +134,11 @@ echo "ok: a resized window shows the figure scaled to it and centred"
 
 # 4. The keys that end.
 key q
-expect_end steer
+expect_spinvue_end steer
 start_spinvue_window steer.esc --steer cube
 sleep 0.3
 key Escape
-expect_end steer.esc
+expect_spinvue_end steer.esc
 echo "ok: q and ESC end the run with status 0"
 
 echo "PASS"

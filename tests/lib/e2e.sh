@@ -8,6 +8,9 @@
 #   start_spinvue_window NAME ARGS...
 #                         starts $SPINVUE ARGS in the background and waits
 #                         for its window, focused; sets viewer_pid and wid
+#   expect_spinvue_end NAME
+#                         that spinvue ends within 2 s with status 0 and
+#                         wrote nothing on standard output or error
 #   kPalette              the 16 colours as RRGGBB, by colour index
 
 #   require_tools, have_tool   see tests/lib/tools.sh
@@ -80,6 +83,18 @@ start_spinvue_window() {
   done
   [ -n "$wid" ] || fail "$name: no window within 30 s"
   timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
+}
+
+# expect_spinvue_end NAME: the viewer of start_spinvue_window NAME must end
+# within 2 s with status 0, having written nothing.
+expect_spinvue_end() {
+  local name=$1
+  wait_end "$viewer_pid" 2 || fail "$name: still running 2 s later"
+  local status=$end_status
+  viewer_pid=""
+  [ "$status" = 0 ] || fail "$name: exit status $status, want 0"
+  [ ! -s "$name.out" ] || fail "$name: wrote to standard output: $(head -c 200 "$name.out")"
+  [ ! -s "$name.err" ] || fail "$name: wrote to standard error: $(head -c 200 "$name.err")"
 }
 
 # "COUNT RRGGBB" for every colour in the window shot $1 (an XWD file).
