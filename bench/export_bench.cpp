@@ -5,7 +5,6 @@
 // of BM_ExportGif to BM_DrawFrames.
 #include <benchmark/benchmark.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
@@ -13,6 +12,7 @@
 #include <string>
 
 #include "platform/graphics.h"
+#include "tests/support/torus_scene.h"
 #include "viewer/animation.h"
 #include "viewer/export.h"
 #include "viewer/options.h"
@@ -21,39 +21,13 @@
 
 namespace {
 
-constexpr int kRows = 255, kColumns = 257;  // 65535 points and steps
 constexpr int kFrames = 100;
 constexpr uint32_t kPauseMs = 50;
 
-std::string temp_dir;  // removed again at the end
+// The largest scene, written once to a temporary folder (removed at the end).
+const std::string& scene_path() { return weft_test::LargestTorusFile::path(); }
 
-const std::string& scene_path() {
-  static const std::string path = [] {
-    char dir[] = "/tmp/export-bench-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    temp_dir = dir;
-    const std::string name = temp_dir + "/largest.qmz";
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    std::fprintf(f, "%u\r\n", kRows * kColumns);
-    for (int r = 0; r < kRows; ++r) {
-      for (int c = 0; c < kColumns; ++c) {
-        const double u = 2 * M_PI * r / kRows, v = 2 * M_PI * c / kColumns;
-        std::fprintf(f, "%6.3f %6.3f %6.3f\r\n", (3 + std::cos(v)) * std::cos(u),
-                     (3 + std::cos(v)) * std::sin(u), std::sin(v));
-      }
-    }
-    std::fprintf(f, "%u\r\n", kRows * kColumns);
-    for (int i = 0; i < kRows * kColumns; ++i) {
-      std::fprintf(f, "%u %u\r\n", i + 1, i % kColumns == 0 ? 0 : i / kColumns % 15 + 1);
-    }
-    std::fclose(f);
-    return name;
-  }();
-  return path;
-}
-
-std::string gif_path() { return temp_dir + "/largest.gif"; }
+std::string gif_path() { return weft_test::LargestTorusFile::folder() + "/largest.gif"; }
 
 // Back to the first frame with the same random turns.
 void restart(Viewer& viewer) {
@@ -117,15 +91,4 @@ BENCHMARK(BM_ExportGif)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (!temp_dir.empty()) {
-    std::remove((temp_dir + "/largest.qmz").c_str());
-    std::remove(gif_path().c_str());
-    rmdir(temp_dir.c_str());
-  }
-  return 0;
-}
+BENCHMARK_MAIN();

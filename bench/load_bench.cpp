@@ -3,7 +3,6 @@
 // sample scene (scenes/*.qmz) and the largest scene the loader accepts, 65535
 // points and 65535 path steps as the writer writes them.
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <charconv>
 #include <cmath>
@@ -15,37 +14,13 @@
 
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
+#include "tests/support/torus_scene.h"
 
 namespace {
 
-std::string largest_path;
-std::string temp_dir;  // removed again at the end
-
-// The largest file the loader accepts, written once to a temporary folder.
-const std::string& largest_scene() {
-  if (!largest_path.empty()) return largest_path;
-  char dir[] = "/tmp/load-bench-XXXXXX";
-  if (mkdtemp(dir) == nullptr) std::abort();
-  temp_dir = dir;
-  largest_path = temp_dir + "/largest.qmz";
-  SceneDraft draft;
-  constexpr int kRows = 255, kColumns = 257;  // 65535 points and steps
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
-      const double u = 2 * M_PI * r / kRows, v = 2 * M_PI * c / kColumns;
-      const uint32_t p = draft.point((3 + std::cos(v)) * std::cos(u),
-                                     (3 + std::cos(v)) * std::sin(u), std::sin(v));
-      if (c == 0) {
-        draft.move(p);
-      } else {
-        draft.draw(p, static_cast<int16_t>(r % 15 + 1));
-      }
-    }
-  }
-  std::FILE* f = std::fopen(largest_path.c_str(), "wb");
-  if (f == nullptr || !write_scene(f, draft) || std::fclose(f) != 0) std::abort();
-  return largest_path;
-}
+// The largest file the loader accepts, written once to a temporary folder
+// (removed at the end).
+const std::string& largest_scene() { return weft_test::LargestTorusFile::path(); }
 
 // The largest scene of the samples.
 const std::string& sample_scene() {
@@ -133,12 +108,4 @@ BENCHMARK(BM_ReferenceLoadSample)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (!largest_path.empty()) std::remove(largest_path.c_str());
-  if (!temp_dir.empty()) rmdir(temp_dir.c_str());
-  return 0;
-}
+BENCHMARK_MAIN();

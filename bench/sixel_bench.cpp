@@ -7,7 +7,6 @@
 // the stream size per frame; BM_SixelPainterAgainstDrawing does the same for
 // the terminal view's sixel painter (change check and encoding).
 #include <benchmark/benchmark.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <cmath>
@@ -19,42 +18,15 @@
 #include "platform/kitty.h"
 #include "platform/sixel.h"
 #include "platform/terminal_image_paint.h"
+#include "tests/support/torus_scene.h"
 #include "viewer/animation.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 
 namespace {
 
-constexpr int kRows = 255, kColumns = 257;  // 65535 points and steps
-
-std::string temp_dir;  // removed again at the end
-
-// The scene file, written once to a temporary folder.
-const std::string& scene_path() {
-  static const std::string path = [] {
-    char dir[] = "/tmp/sixel-bench-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    temp_dir = dir;
-    const std::string name = temp_dir + "/largest.qmz";
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    std::fprintf(f, "%u\r\n", kRows * kColumns);
-    for (int r = 0; r < kRows; ++r) {
-      for (int c = 0; c < kColumns; ++c) {
-        const double u = 2 * M_PI * r / kRows, v = 2 * M_PI * c / kColumns;
-        std::fprintf(f, "%6.3f %6.3f %6.3f\r\n", (3 + std::cos(v)) * std::cos(u),
-                     (3 + std::cos(v)) * std::sin(u), std::sin(v));
-      }
-    }
-    std::fprintf(f, "%u\r\n", kRows * kColumns);
-    for (int i = 0; i < kRows * kColumns; ++i) {
-      std::fprintf(f, "%u %u\r\n", i + 1, i % kColumns == 0 ? 0 : i / kColumns % 15 + 1);
-    }
-    std::fclose(f);
-    return name;
-  }();
-  return path;
-}
+// The largest scene, written once to a temporary folder (removed at the end).
+const std::string& scene_path() { return weft_test::LargestTorusFile::path(); }
 
 // The viewer with the largest scene loaded, drawing into memory.
 class Session {
@@ -72,7 +44,7 @@ class Session {
   void turn() { turn_view(viewer); }
   platform::IndexedImage picture() const {
     return {viewer.screen.data(), viewer.screen.width(), viewer.screen.height(),
-            viewer.screen.width()};
+            static_cast<size_t>(viewer.screen.width())};
   }
 
   Viewer viewer;
@@ -186,14 +158,4 @@ BENCHMARK(BM_KittyEncodeLargestFrame)
 
 }  // namespace
 
-int main(int argc, char** argv) {
-  benchmark::Initialize(&argc, argv);
-  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
-  benchmark::RunSpecifiedBenchmarks();
-  benchmark::Shutdown();
-  if (!temp_dir.empty()) {
-    std::remove((temp_dir + "/largest.qmz").c_str());
-    rmdir(temp_dir.c_str());
-  }
-  return 0;
-}
+BENCHMARK_MAIN();

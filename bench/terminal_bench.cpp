@@ -18,6 +18,7 @@
 #include "platform/graphics.h"
 #include "platform/terminal_grid.h"
 #include "platform/terminal_paint.h"
+#include "tests/support/torus_scene.h"
 #include "viewer/animation.h"
 #include "viewer/projection.h"
 
@@ -159,30 +160,24 @@ BENCHMARK(BM_FrameToFrame) TERMINAL_ARGS;
 // drawing's. BM_RepaintLargestScene is the cell painter on successive frames
 // of a tumble: bytes written per frame against a full repaint.
 
-constexpr int kTorusRows = 255, kTorusColumns = 257;
-
 // The viewer, its scene built in memory, turned by random steps of 0..lim
 // degrees a frame (the viewer's default is 10; 1 is a slow tumble).
 void set_up_largest(Viewer& viewer, int16_t lim) {
+  const SceneDraft draft =
+      weft_test::torus_draft(weft_test::kLargestTorusRows, weft_test::kLargestTorusColumns);
   Scene& scene = viewer.scene;
-  const int n = kTorusRows * kTorusColumns;
+  const size_t n = draft.points.size();
   scene.point_count = static_cast<uint16_t>(n);
-  scene.points = std::make_unique<ScenePoint[]>(static_cast<size_t>(n) + 1);
-  scene.path_count = static_cast<uint16_t>(n);
-  scene.path = std::make_unique<PathStep[]>(static_cast<size_t>(n) + 1);
-  const double pi = 3.14159265358979323846;
-  for (int r = 0; r < kTorusRows; ++r) {
-    for (int c = 0; c < kTorusColumns; ++c) {
-      const int i = r * kTorusColumns + c;
-      const double u = 2 * pi * r / kTorusRows, v = 2 * pi * c / kTorusColumns;
-      // Scaled into -1..1, as the loader leaves a scene.
-      scene.points[i + 1] = {static_cast<float>((3 + std::cos(v)) * std::cos(u) / 4),
-                             static_cast<float>((3 + std::cos(v)) * std::sin(u) / 4),
-                             static_cast<float>(std::sin(v) / 4)};
-      scene.path[i + 1] = {static_cast<uint16_t>(i + 1),
-                           static_cast<int16_t>(c == 0 ? 0 : r % 15 + 1)};
-    }
+  scene.points = std::make_unique<ScenePoint[]>(n + 1);
+  scene.path_count = static_cast<uint16_t>(draft.steps.size());
+  scene.path = std::make_unique<PathStep[]>(draft.steps.size() + 1);
+  for (size_t i = 0; i < n; ++i) {
+    // Scaled into -1..1, as the loader leaves a scene.
+    const SceneDraft::Point& p = draft.points[i];
+    scene.points[i + 1] = {static_cast<float>(p.x / 4), static_cast<float>(p.y / 4),
+                           static_cast<float>(p.z / 4)};
   }
+  for (size_t i = 0; i < draft.steps.size(); ++i) scene.path[i + 1] = draft.steps[i];
   viewer.settings.lim1 = viewer.settings.lim2 = viewer.settings.lim3 = lim;
   centre_on_screen(viewer.view, viewer.screen);
   viewer.random.seed(1);

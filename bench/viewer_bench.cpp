@@ -13,45 +13,15 @@
 
 #include "platform/graphics.h"
 #include "scene/scene_writer.h"
+#include "tests/support/torus_scene.h"
 #include "viewer/animation.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 
 namespace {
 
-constexpr int kRows = 255, kColumns = 257;  // 65535 points and steps
-
-std::string temp_dir;  // removed again at the end
-
-// The scene file, written once to a temporary folder.
-const std::string& scene_path() {
-  static const std::string path = [] {
-    char dir[] = "/tmp/viewer-bench-XXXXXX";
-    if (mkdtemp(dir) == nullptr) std::abort();
-    temp_dir = dir;
-    const std::string name = temp_dir + "/largest.qmz";
-    std::FILE* f = std::fopen(name.c_str(), "wb");
-    if (f == nullptr) std::abort();
-    bool ok = write_scene_count(f, kRows * kColumns);
-    for (int r = 0; r < kRows; ++r) {
-      for (int c = 0; c < kColumns; ++c) {
-        const double u = 2 * M_PI * r / kRows, v = 2 * M_PI * c / kColumns;
-        ok = ok && write_scene_point(f, (3 + std::cos(v)) * std::cos(u),
-                                     (3 + std::cos(v)) * std::sin(u), std::sin(v));
-      }
-    }
-    ok = ok && write_scene_count(f, kRows * kColumns);
-    for (int i = 0; i < kRows * kColumns; ++i) {
-      ok = ok &&
-           write_scene_step(f, static_cast<uint16_t>(i + 1),
-                            static_cast<uint16_t>(i % kColumns == 0 ? 0 : i / kColumns % 15 + 1));
-    }
-    if (!ok) std::abort();
-    std::fclose(f);
-    return name;
-  }();
-  return path;
-}
+// The largest scene, written once to a temporary folder (removed at the end).
+const std::string& scene_path() { return weft_test::LargestTorusFile::path(); }
 
 void BM_LoadLargestScene(benchmark::State& state) {
   const std::string& path = scene_path();
@@ -208,9 +178,5 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
-  if (!temp_dir.empty()) {
-    std::remove((temp_dir + "/largest.qmz").c_str());
-    rmdir(temp_dir.c_str());
-  }
   return 0;
 }

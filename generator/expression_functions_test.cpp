@@ -13,6 +13,7 @@
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
 #include "generator/expression_reference.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -21,12 +22,7 @@ std::string upper(std::string s) {
   return s;
 }
 
-std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream all;
-  all << in.rdbuf();
-  return all.str();
-}
+using weft_test::read_file;
 
 // Every consumer of the table knows every function by it: the checker turns
 // the other name into the name and accepts it, and both evaluators call it.

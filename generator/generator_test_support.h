@@ -2,7 +2,6 @@
 // reading a written scene back with the scene loader.
 #pragma once
 
-#include <dirent.h>
 #include <gtest/gtest.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -10,39 +9,15 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstdio>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "platform/files.h"
 #include "scene/scene_reader.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 
 namespace weft_test {
-
-inline bool file_exists(const std::string& path) { return ::access(path.c_str(), F_OK) == 0; }
-
-/// The names in a directory, sorted, without "." and "..".
-inline std::vector<std::string> entries(const std::string& directory) {
-  std::vector<std::string> names;
-  if (DIR* dir = ::opendir(directory.c_str())) {
-    while (const dirent* e = ::readdir(dir)) {
-      const std::string name = e->d_name;
-      if (name != "." && name != "..") names.push_back(name);
-    }
-    ::closedir(dir);
-  }
-  std::sort(names.begin(), names.end());
-  return names;
-}
-
-inline std::string read_file(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
 
 /// Loads `path` with the scene loader and checks that the counts and the
 /// whole path come back as written for a grid of `columns` x `rows` points.

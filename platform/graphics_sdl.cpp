@@ -212,8 +212,12 @@ class SdlDriver : public Driver {
     }
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "nearest");
+    // Hidden until the renderer is made: an accelerated renderer may replace
+    // the window by one of another kind, and a window shown first would
+    // appear and vanish again (a flash on screen, and a window that scripts
+    // waiting for ours could catch just before it goes).
     window_ = SDL_CreateWindow("spinvue", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED,
-                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_SHOWN);
+                               kScreenWidth * scale, kScreenHeight * scale, SDL_WINDOW_HIDDEN);
     if (window_ != nullptr) {
       renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_ACCELERATED);
       if (renderer_ == nullptr) renderer_ = SDL_CreateRenderer(window_, -1, SDL_RENDERER_SOFTWARE);
@@ -228,6 +232,7 @@ class SdlDriver : public Driver {
       stop();
       return false;
     }
+    SDL_ShowWindow(window_);
     texture_w_ = kScreenWidth;
     texture_h_ = kScreenHeight;
     // Keys are read as key presses; no text input (nor an input method's

@@ -3,6 +3,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
@@ -119,14 +120,31 @@ class Xvfb {
       ::_exit(127);
     }
     ::close(fds[1]);
+    // Xvfb writes the number once it takes clients. A loaded machine may be
+    // slow to get there: up to 30 s, waits cut short by a signal resumed.
     std::string number;
+    bool whole = false;
     pollfd p{fds[0], POLLIN, 0};
-    char c;
-    while (pid_ > 0 && ::poll(&p, 1, 10000) == 1 && ::read(fds[0], &c, 1) == 1 && c != '\n') {
-      number += c;
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (pid_ > 0 && !whole) {
+      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+          deadline - std::chrono::steady_clock::now());
+      if (left.count() <= 0) break;
+      const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
+      if (ready < 0 && errno == EINTR) continue;
+      if (ready != 1) break;
+      char c;
+      const ssize_t got = ::read(fds[0], &c, 1);
+      if (got < 0 && errno == EINTR) continue;
+      if (got != 1) break;
+      if (c == '\n') {
+        whole = true;
+      } else {
+        number += c;
+      }
     }
     ::close(fds[0]);
-    if (!number.empty()) display_ = ":" + number;
+    if (whole && !number.empty()) display_ = ":" + number;
   }
   ~Xvfb() {
     if (pid_ > 0) {

@@ -93,7 +93,7 @@ TEST(ImageGif, GiflibReadsBackEveryFrameTheDelayAndTheLoop) {
     ASSERT_TRUE(writer.finish());
   }
   EXPECT_EQ(folder.names(), std::set<std::string>{"spin.gif"});
-  EXPECT_EQ(testing_files::read_bytes(path).substr(0, 6), "GIF89a");
+  EXPECT_EQ(testing_files::read_file(path).substr(0, 6), "GIF89a");
 
   int error = 0;
   GifFileType* gif = DGifOpenFileName(path.c_str(), &error);
@@ -198,7 +198,7 @@ TEST(ImageGif, AStreamGetsTheSameBytesAsAFile) {
   std::fclose(stream);
   const std::string streamed(bytes, size);
   std::free(bytes);
-  const std::string written = testing_files::read_bytes(folder.file("a.gif"));
+  const std::string written = testing_files::read_file(folder.file("a.gif"));
   EXPECT_EQ(streamed, written);
   // Without the loop there is no application extension.
   EXPECT_EQ(written.find("NETSCAPE2.0"), std::string::npos);

@@ -22,9 +22,9 @@
 namespace platform {
 namespace {
 
-using testing_files::read_bytes;
+using testing_files::read_file;
 using testing_files::TempFolder;
-using testing_files::write_bytes;
+using testing_files::write_file;
 
 const std::vector<uint8_t> kPixels = {1, 2, 3, 4, 5, 6};  // 3 x 2
 
@@ -77,12 +77,12 @@ TEST(ImageOutput, AFailedWriteLeavesTheOldFileByteForByte) {
     SCOPED_TRACE(w.name);
     TempFolder folder;
     const std::string path = folder.file("picture");
-    write_bytes(path, old);
+    write_file(path, old);
     EXPECT_FALSE(w.write_fails(path));
-    EXPECT_EQ(read_bytes(path), old);
+    EXPECT_EQ(read_file(path), old);
     EXPECT_EQ(folder.names(), std::set<std::string>{"picture"});  // no temporary left
     ASSERT_TRUE(w.write(path));
-    EXPECT_NE(read_bytes(path), old);
+    EXPECT_NE(read_file(path), old);
     EXPECT_EQ(folder.names(), std::set<std::string>{"picture"});
   }
 }
@@ -91,7 +91,7 @@ TEST(ImageOutput, NamesThatCannotBeWrittenLeaveNothing) {
   for (const Writer& w : writers()) {
     SCOPED_TRACE(w.name);
     TempFolder folder;
-    write_bytes(folder.file("plain"), "x");
+    write_file(folder.file("plain"), "x");
     ASSERT_EQ(::mkdir(folder.file("folder").c_str(), 0755), 0);
     const std::vector<std::string> names = {
         folder.file("missing/picture"),  // no such folder
@@ -103,7 +103,7 @@ TEST(ImageOutput, NamesThatCannotBeWrittenLeaveNothing) {
     };
     for (const std::string& name : names) EXPECT_FALSE(w.write(name)) << "'" << name << "'";
     EXPECT_EQ(folder.names(), (std::set<std::string>{"folder", "plain"}));
-    EXPECT_EQ(read_bytes(folder.file("plain")), "x");
+    EXPECT_EQ(read_file(folder.file("plain")), "x");
     EXPECT_EQ(::rmdir(folder.file("folder").c_str()), 0) << "the folder was written into";
   }
 }
@@ -114,7 +114,7 @@ TEST(ImageOutput, AReadOnlyFolderLeavesNothing) {
   for (const Writer& w : writers()) {
     SCOPED_TRACE(w.name);
     TempFolder folder;
-    write_bytes(folder.file("picture"), "old");
+    write_file(folder.file("picture"), "old");
     ASSERT_EQ(::chmod(folder.file("picture").c_str(), 0644), 0);
     ASSERT_EQ(::chmod(folder.path().c_str(), 0555), 0);
     const pid_t child = ::fork();
@@ -130,7 +130,7 @@ TEST(ImageOutput, AReadOnlyFolderLeavesNothing) {
     ASSERT_TRUE(WIFEXITED(status));
     EXPECT_EQ(WEXITSTATUS(status), 0) << "1: written anyway, 3: could not drop root";
     EXPECT_EQ(folder.names(), std::set<std::string>{"picture"});
-    EXPECT_EQ(read_bytes(folder.file("picture")), "old");
+    EXPECT_EQ(read_file(folder.file("picture")), "old");
   }
 }
 
@@ -139,7 +139,7 @@ TEST(ImageOutput, AReplacedFileKeepsItsPermissionsAndALinkStaysALink) {
     SCOPED_TRACE(w.name);
     TempFolder folder;
     const std::string real = folder.file("real");
-    write_bytes(real, "old");
+    write_file(real, "old");
     ASSERT_EQ(::chmod(real.c_str(), 0640), 0);
     ASSERT_EQ(::symlink("real", folder.file("link").c_str()), 0);
     ASSERT_TRUE(w.write(folder.file("link")));
@@ -148,7 +148,7 @@ TEST(ImageOutput, AReplacedFileKeepsItsPermissionsAndALinkStaysALink) {
     EXPECT_TRUE(S_ISLNK(st.st_mode));
     ASSERT_EQ(::stat(real.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 07777, 0640u);
-    EXPECT_NE(read_bytes(real), "old");
+    EXPECT_NE(read_file(real), "old");
     EXPECT_EQ(folder.names(), (std::set<std::string>{"link", "real"}));
   }
 }

@@ -101,8 +101,8 @@ TEST(ImagePng, AStreamGetsTheSameBytesAsAFile) {
   ASSERT_NE(stream, nullptr);
   EXPECT_TRUE(write_png(stream, image, kPalette));
   std::fclose(stream);
-  EXPECT_EQ(testing_files::read_bytes(folder.file("a.png")),
-            testing_files::read_bytes(folder.file("b.png")));
+  EXPECT_EQ(testing_files::read_file(folder.file("a.png")),
+            testing_files::read_file(folder.file("b.png")));
 }
 
 TEST(ImagePng, AFullDeviceIsReportedAsAFailure) {

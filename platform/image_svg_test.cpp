@@ -142,7 +142,7 @@ TEST(ImageSvg, TheDocumentDrawsEverySegmentInItsColourAndOrder) {
 
 // What a renderer makes of a document: 8-bit RGB, by way of rsvg-convert.
 testing_files::DecodedPng render(const TempFolder& folder, const std::string& doc) {
-  testing_files::write_bytes(folder.file("in.svg"), doc);
+  testing_files::write_file(folder.file("in.svg"), doc);
   const std::string command =
       "rsvg-convert -o '" + folder.file("out.png") + "' '" + folder.file("in.svg") + "' 2>&1";
   const int status = std::system(command.c_str());
@@ -193,7 +193,7 @@ TEST(ImageSvg, SavedFileIsTheDocumentAndBadSizesAreRefused) {
   TempFolder folder;
   const std::vector<LineSegment> segments = {{1, 1, 8, 1, 4}};
   ASSERT_TRUE(save_svg(folder.file("f.svg"), 10, 10, segments, kPalette));
-  EXPECT_EQ(testing_files::read_bytes(folder.file("f.svg")),
+  EXPECT_EQ(testing_files::read_file(folder.file("f.svg")),
             svg_document(10, 10, segments, kPalette));
   EXPECT_FALSE(save_svg(folder.file("g.svg"), 0, 10, segments, kPalette));
   EXPECT_FALSE(save_svg(folder.file("g.svg"), 10, -1, segments, kPalette));

@@ -2,17 +2,16 @@
 // back byte for byte, and a listing to show that nothing was left behind.
 #pragma once
 
-#include <dirent.h>
 #include <png.h>
 #include <unistd.h>
 
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <set>
 #include <string>
 #include <vector>
+
+#include "tests/support/files.h"
 
 namespace platform {
 namespace testing_files {
@@ -36,30 +35,16 @@ class TempFolder {
 
   /// Every entry of the folder, hidden ones included.
   std::set<std::string> names() const {
-    std::set<std::string> out;
-    if (DIR* dir = ::opendir(path_.c_str())) {
-      while (const dirent* e = ::readdir(dir)) {
-        const std::string name = e->d_name;
-        if (name != "." && name != "..") out.insert(name);
-      }
-      ::closedir(dir);
-    }
-    return out;
+    const std::vector<std::string> all = weft_test::entries(path_);
+    return std::set<std::string>(all.begin(), all.end());
   }
 
  private:
   std::string path_;
 };
 
-inline std::string read_bytes(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
-
-inline void write_bytes(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using weft_test::read_file;
+using weft_test::write_file;
 
 /// A decoded PNG. For an indexed file read as indices, `pixels` holds one
 /// palette index a pixel; read as colours, three bytes (R, G, B) a pixel.

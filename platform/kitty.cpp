@@ -102,8 +102,8 @@ void KittyEncoder::encode(const IndexedImage& image, const std::array<uint32_t, 
   uint8_t* p = rgb_.data();
   for (int y = 0; y < out_height; ++y) {
     const uint8_t* row =
-        image.pixels + static_cast<size_t>(nearest_source(y, out_height, image.height)) *
-                           static_cast<size_t>(image.stride);
+        image.pixels +
+        static_cast<size_t>(nearest_source(y, out_height, image.height)) * image.stride;
     for (int x = 0; x < out_width; ++x) {
       const uint8_t* rgb = rgb_of[row[columns_[static_cast<size_t>(x)]] & 0x0F];
       p[0] = rgb[0];

@@ -107,7 +107,7 @@ void SixelEncoder::encode(const IndexedImage& image, const std::array<uint32_t, 
   // register's old value.
   bool seen[kColors] = {};
   for (int y = 0; y < image.height; ++y) {
-    const uint8_t* row = image.pixels + static_cast<size_t>(y) * static_cast<size_t>(image.stride);
+    const uint8_t* row = image.pixels + static_cast<size_t>(y) * image.stride;
     for (int x = 0; x < image.width; ++x) seen[row[x] & 0x0F] = true;
   }
   uint32_t defined = 0;  // colours whose registers the stream has set
@@ -122,7 +122,7 @@ void SixelEncoder::encode(const IndexedImage& image, const std::array<uint32_t, 
     const uint8_t* src[kBandRows];
     for (int k = 0; k < rows; ++k) {
       const int sy = nearest_source(top + k, out_height, image.height);
-      src[k] = image.pixels + static_cast<size_t>(sy) * static_cast<size_t>(image.stride);
+      src[k] = image.pixels + static_cast<size_t>(sy) * image.stride;
     }
 
     // Gather each colour's sixels across the band.

@@ -20,14 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace platform {
+#include "platform/image.h"
 
-/// A picture of colour indices 0..15 that someone else owns.
-struct IndexedImage {
-  const uint8_t* pixels = nullptr;  ///< row by row from the top left
-  int width = 0, height = 0;        ///< in pixels, >= 0
-  int stride = 0;                   ///< bytes from one row to the next, >= width
-};
+namespace platform {
 
 /// Encodes indexed pictures as sixel streams. Keeps its scratch memory from
 /// one frame to the next, so a running view allocates nothing per frame.

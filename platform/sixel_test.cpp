@@ -29,7 +29,7 @@ struct Picture {
   }
   uint8_t& at(int x, int y) { return pixels[static_cast<size_t>(y * stride + x)]; }
   uint8_t at(int x, int y) const { return pixels[static_cast<size_t>(y * stride + x)]; }
-  IndexedImage image() const { return {pixels.data(), width, height, stride}; }
+  IndexedImage image() const { return {pixels.data(), width, height, static_cast<size_t>(stride)}; }
 };
 
 // A decoded picture: colour indices, or -1 where a pixel's colour is none

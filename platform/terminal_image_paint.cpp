@@ -57,7 +57,8 @@ class ImagePainter : public Painter {
     std::string out;
     if (!known_) out = kClear;
     if (place.width > 0 && place.height > 0) {
-      const IndexedImage image{screen.data(), screen.width(), screen.height(), screen.width()};
+      const IndexedImage image{screen.data(), screen.width(), screen.height(),
+                               static_cast<size_t>(screen.width())};
       out += "\x1b[" + std::to_string(place.row + 1) + ";" + std::to_string(place.col + 1) + "H";
       if (sixel_) {
         sixel_encoder_.encode(image, kPalette, place.width, place.height, stream_);

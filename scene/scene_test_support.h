@@ -8,10 +8,10 @@
 #include <climits>
 #include <cstdio>
 #include <cstdlib>
-#include <fstream>
 #include <string>
 
 #include "scene/scene_reader.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 
 /// Loads `bytes` as a scene file through an in-memory stream.
@@ -28,11 +28,7 @@ inline SceneLoad read_scene_bytes(Scene& scene, const std::string& bytes) {
   return result;
 }
 
-/// Writes `bytes` to the file `path`, as they are.
-inline void write_file(const std::string& path, const std::string& bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out << bytes;
-}
+using weft_test::write_file;
 
 /// A fresh empty folder that is the current directory for the test's life.
 using TempDirTest = weft_test::ScratchDirTest;

@@ -100,17 +100,7 @@ screen_pixel() {
 run() {
   local name=$1 want=$2 probes=$3
   shift 3
-  "$SPINVUE" "$@" >"$name.out" 2>"$name.err" &
-  viewer_pid=$!
-
-  local wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
-    [ -n "$wid" ] && break
-    kill -0 "$viewer_pid" 2>/dev/null || fail "$name: spinvue ended before showing a window"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "$name: no window"
+  start_spinvue_window "$name" "$@"
 
   # Wait until the figure is on the screen, then freeze it with an ordinary
   # key.

@@ -18,33 +18,12 @@ set -u
 
 source "$(dirname "$0")/lib/tools.sh"
 require_tools tmux
-[ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || { echo "FAIL: spinvue not built"; exit 1; }
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-export LC_ALL=C.UTF-8
-sock="$PWD/tmux.sock"
-tm() { tmux -S "$sock" -f /dev/null "$@"; }
-cleanup() {
-  if [ -s viewer.pid ]; then kill "$(cat viewer.pid)" 2>/dev/null; fi
-  tm kill-server 2>/dev/null
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/spinvue_tmux.sh"
 
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
-
-cat >run_viewer.sh <<EOF
-stty -g >stty.before
-sh -c 'echo \$\$ >viewer.pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "\$0" "\$@"' "$SPINVUE" --steer "\$1"
-echo \$? >status
-stty -g >stty.after
-exec sleep 600
-EOF
-
-wait_for() {
-  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.05; done
-  return 1
-}
 
 pane() { tm capture-pane -p -e -t view; }
 # The cells' characters, without trailing blanks: how cells were painted
@@ -76,20 +55,18 @@ mouse() {
   tm send-keys -t view -H $(printf '\033[<%d;%d;%d%s' "$@" | od -An -tx1) || fail "cannot type a mouse report"
 }
 
-# A session that stays for the whole test keeps the tmux server up between
-# the runs' sessions: a server ending after its last session refuses a new one.
-tm new-session -d -s keep "sleep 600" || fail "tmux did not start"
+keep_tmux_server
 
 # ---- 1. Mouse reports on, the spin, space -------------------------------------
 
-tm new-session -d -s view -x 100 -y 30 "bash run_viewer.sh cube" || fail "tmux did not start"
+tm new-session -d -s view -x 100 -y 30 "bash run_viewer.sh --steer cube" || fail "tmux did not start"
 wait_for viewer.pid || fail "the viewer did not start"
 for _ in $(seq 100); do [ "$(braille_count)" -gt 20 ] && break; sleep 0.05; done
 [ "$(braille_count)" -gt 20 ] || fail "no figure in braille cells:"$'\n'"$(pane)"
 [ "$(flag mouse_sgr_flag)$(flag mouse_button_flag)" = 11 ] ||
   fail "mouse reports not asked for (flags any, sgr, button, standard: $(mouse_flags))"
 a=$(pane); changed=0
-for _ in $(seq 40); do sleep 0.05; [ "$(pane)" != "$a" ] && { changed=1; break; }; done
+for _ in $(seq 100); do sleep 0.05; [ "$(pane)" != "$a" ] && { changed=1; break; }; done
 [ $changed = 1 ] || fail "the figure does not spin"
 tm send-keys -t view Space
 steady frozen
@@ -139,7 +116,7 @@ echo "ok: q ends with status 0, the terminal as it was, mouse reports off"
 
 # ---- 4. SIGTERM -----------------------------------------------------------------
 
-tm new-session -d -s view -x 80 -y 24 "bash run_viewer.sh cube" || fail "tmux did not start"
+tm new-session -d -s view -x 80 -y 24 "bash run_viewer.sh --steer cube" || fail "tmux did not start"
 wait_for viewer.pid || fail "the viewer did not start"
 for _ in $(seq 100); do [ "$(flag mouse_sgr_flag)" = 1 ] && break; sleep 0.05; done
 [ "$(flag mouse_sgr_flag)" = 1 ] || fail "mouse reports not asked for in the second run"

@@ -28,32 +28,6 @@ at_exit '[ -n "$viewer_pid" ] && kill -KILL "$viewer_pid" 2>/dev/null'
 start_xvfb 1280x1024
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
-start_viewer() {  # NAME ARGS...: starts spinvue, sets viewer_pid and wid
-  local name=$1
-  shift
-  "$SPINVUE" "$@" >"$name.out" 2>"$name.err" &
-  viewer_pid=$!
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
-    [ -n "$wid" ] && break
-    kill -0 "$viewer_pid" 2>/dev/null || fail "$name: spinvue ended before showing a window"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "$name: no window"
-  timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
-}
-
-expect_end() {  # NAME: spinvue must end within 2 s with status 0
-  local name=$1
-  wait_end "$viewer_pid" 2 || fail "$name: still running 2 s later"
-  local status=$end_status
-  viewer_pid=""
-  [ "$status" = 0 ] || fail "$name: exit status $status, want 0"
-  [ ! -s "$name.out" ] || fail "$name: wrote to standard output: $(head -c 200 "$name.out")"
-  [ ! -s "$name.err" ] || fail "$name: wrote to standard error: $(head -c 200 "$name.err")"
-}
-
 shot() { timeout 10 xwd -silent -id "$wid" >"$1.xwd" || fail "screenshot $1"; }
 # The pixels of shot $1 (its size and an RGB digest), free of the XWD header.
 pixels() { convert "xwd:$1.xwd" -depth 8 -format '%wx%h ' info:- rgb:- | md5sum; }
@@ -90,11 +64,16 @@ differs() {
 # "W H X Y": the size and place of the box around everything not black.
 figure_box() { convert "xwd:$1.xwd" -trim -format '%w %h %X %Y' info:; }
 
-start_viewer steer --steer cube
+start_spinvue_window steer --steer cube
 # 1. The spin runs until space stops it.
+# (Shots 0.2 s apart; a busy machine may draw no frame between two, so it
+# gets up to 5 s.)
 shot spinning.1
-sleep 0.5
-shot spinning.2
+for _ in $(seq 25); do
+  sleep 0.2
+  shot spinning.2
+  [ "$(pixels spinning.1)" != "$(pixels spinning.2)" ] && break
+done
 [ "$(pixels spinning.1)" != "$(pixels spinning.2)" ] || fail "the figure does not spin"
 key space
 steady frozen
@@ -155,11 +134,11 @@ echo "ok: a resized window shows the figure scaled to it and centred"
 
 # 4. The keys that end.
 key q
-expect_end steer
-start_viewer steer.esc --steer cube
+expect_spinvue_end steer
+start_spinvue_window steer.esc --steer cube
 sleep 0.3
 key Escape
-expect_end steer.esc
+expect_spinvue_end steer.esc
 echo "ok: q and ESC end the run with status 0"
 
 echo "PASS"

@@ -15,41 +15,14 @@ set -u
 
 source "$(dirname "$0")/lib/tools.sh"
 require_tools tmux
-[ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || { echo "FAIL: spinvue not built"; exit 1; }
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-export LC_ALL=C.UTF-8
-sock="$PWD/tmux.sock"
-tm() { tmux -S "$sock" -f /dev/null "$@"; }
-cleanup() {
-  if [ -s viewer.pid ]; then kill "$(cat viewer.pid)" 2>/dev/null; fi
-  tm kill-server 2>/dev/null
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/spinvue_tmux.sh"
 
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
-# A session that stays for the whole test keeps the tmux server up between
-# the runs' sessions: a server that is ending after its last session refuses
-# a new one, which made "tmux did not start" now and then.
-tm new-session -d -s keep "sleep 600" || fail "tmux did not start"
-
-# The pane runs this with a scene name: the terminal's settings before and
-# after the viewer, the viewer's process id and exit status in files.
-cat >run_viewer.sh <<EOF
-stty -g >stty.before
-sh -c 'echo \$\$ >viewer.pid; exec env -u DISPLAY -u WAYLAND_DISPLAY "\$0" "\$@"' "$SPINVUE" "\$1"
-echo \$? >status
-stty -g >stty.after
-exec sleep 600
-EOF
-
-# Waits up to 5 s for a file to have content.
-wait_for() {
-  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.05; done
-  return 1
-}
+keep_tmux_server
 
 pane() { tm capture-pane -p -t view; }
 # The braille characters on screen (U+2800..U+28FF), one a line.
@@ -57,15 +30,18 @@ braille_count() { pane | LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | wc -l;
 
 # Checks that every braille character of the pane lies within columns
 # [first, first+width) and that some lie in the picture's outer columns.
-check_bounds() {
+within_bounds() {
   local first=$1 width=$2 capture line left right
   capture=$(pane)
   left=$(while IFS= read -r line; do printf '%s\n' "${line:0:first}"; done <<<"$capture" |
          LC_ALL=C grep -c $'\xe2[\xa0-\xa3]')
   right=$(while IFS= read -r line; do printf '%s\n' "${line:first+width}"; done <<<"$capture" |
           LC_ALL=C grep -c $'\xe2[\xa0-\xa3]')
-  [ "$left" -eq 0 ] && [ "$right" -eq 0 ] ||
-    fail "figure outside the picture area ($first, width $width):"$'\n'"$capture"
+  [ "$left" -eq 0 ] && [ "$right" -eq 0 ]
+}
+check_bounds() {
+  within_bounds "$1" "$2" ||
+    fail "figure outside the picture area ($1, width $2):"$'\n'"$(pane)"
 }
 
 terminal_restored() {
@@ -119,7 +95,12 @@ for _ in $(seq 100); do
   [ "$(tm display -p -t view '#{window_width}x#{window_height}')" = 60x20 ] && break
   sleep 0.05
 done
-sleep 0.5
+# The repaint at the new size comes with the next key poll; a busy machine
+# gets up to 5 s.
+for _ in $(seq 50); do
+  [ "$(braille_count)" -gt 20 ] && within_bounds 3 53 && break
+  sleep 0.1
+done
 [ "$(braille_count)" -gt 20 ] || fail "no figure after the resize:"$'\n'"$(pane)"
 check_bounds 3 53
 

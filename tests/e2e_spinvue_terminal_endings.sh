@@ -17,41 +17,14 @@ set -u
 
 source "$(dirname "$0")/lib/tools.sh"
 require_tools tmux
-[ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || { echo "FAIL: spinvue not built"; exit 1; }
 
 fail() { echo "FAIL: $*"; exit 1; }
 
-export LC_ALL=C.UTF-8
-sock="$PWD/tmux.sock"
-tm() { tmux -S "$sock" -f /dev/null "$@"; }
-cleanup() {
-  if [ -s viewer.pid ]; then kill -KILL "$(cat viewer.pid)" 2>/dev/null; fi
-  tm kill-server 2>/dev/null
-}
-trap cleanup EXIT
+source "$(dirname "$0")/lib/spinvue_tmux.sh"
 
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
-# A session that stays for the whole test keeps the tmux server up between
-# the runs' sessions (a server that is ending refuses a new session).
-tm new-session -d -s keep "sleep 600" || fail "tmux did not start"
-
-# The pane runs this with a scene name and an optional settings file: the
-# terminal's settings before and after the viewer, the viewer's process id
-# and exit status in files. Every signal gets its default action in the
-# viewer (the shell of a pane may ignore some).
-cat >run_viewer.sh <<EOF
-stty -g >stty.before
-sh -c 'echo \$\$ >viewer.pid; exec env --default-signal -u DISPLAY -u WAYLAND_DISPLAY "\$0" "\$@"' "$SPINVUE" "\$@"
-echo \$? >status
-stty -g >stty.after
-exec sleep 600
-EOF
-
-wait_for() {  # FILE: waits up to 5 s for it to have content
-  for _ in $(seq 100); do [ -s "$1" ] && return 0; sleep 0.05; done
-  return 1
-}
+keep_tmux_server
 
 pane() { tm capture-pane -p -t view; }
 braille_count() { pane | LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | wc -l; }

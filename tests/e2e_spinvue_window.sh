@@ -60,31 +60,6 @@ start_xvfb 1280x1024
 
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
-start_viewer() {  # NAME ARGS...: starts spinvue, sets viewer_pid and wid
-  local name=$1
-  shift
-  "$SPINVUE" "$@" >"$name.out" 2>"$name.err" &
-  viewer_pid=$!
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
-    [ -n "$wid" ] && break
-    kill -0 "$viewer_pid" 2>/dev/null || fail "$name: spinvue ended before showing a window"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "$name: no window"
-  timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
-}
-
-expect_end() {  # NAME: spinvue must end within 2 s with status 0
-  local name=$1
-  wait_end "$viewer_pid" 2 || fail "$name: still running 2 s later"
-  local status=$end_status
-  viewer_pid=""
-  [ "$status" = 0 ] || fail "$name: exit status $status, want 0"
-  [ ! -s "$name.out" ] || fail "$name: wrote to standard output: $(head -c 200 "$name.out")"
-}
-
 # Checks that shot $2 shows the figure of scene $3: the window is the
 # 640x480 screen scaled by 2, mostly black, and every other colour is
 # one of the scene's, each of them present.
@@ -134,44 +109,44 @@ drawn() {
 }
 
 # 1. Freeze with an ordinary key, look, end with ESC.
-start_viewer freeze cube
+start_spinvue_window freeze cube
 drawn freeze
 sleep 0.3  # a few frames of animation
 timeout 10 xdotool key f || fail "freeze: cannot send a key"
 frozen freeze
 check_picture freeze freeze.1.xwd cube.qmz
 timeout 10 xdotool key Escape || fail "freeze: cannot send ESC"
-expect_end freeze
+expect_spinvue_end freeze
 echo "ok: f freezes the cube in its colours, ESC ends with status 0"
 
 # 2. Ctrl-Q (code 17) ends the run, tumbling or frozen; so does Alt-Q
 # (extended) when frozen.
-start_viewer ctrlq cube
+start_spinvue_window ctrlq cube
 drawn ctrlq
 timeout 10 xdotool key ctrl+q || fail "ctrlq: cannot send Ctrl-Q"
-expect_end ctrlq
-start_viewer ctrlqf cube
+expect_spinvue_end ctrlq
+start_spinvue_window ctrlqf cube
 drawn ctrlqf
 timeout 10 xdotool key f || fail "ctrlqf: cannot send a key"
 frozen ctrlqf
 kill -0 "$viewer_pid" 2>/dev/null || fail "ctrlqf: the freezing key ended the run"
 timeout 10 xdotool key ctrl+q || fail "ctrlqf: cannot send Ctrl-Q"
-expect_end ctrlqf
-start_viewer altq cube
+expect_spinvue_end ctrlqf
+start_spinvue_window altq cube
 drawn altq
 timeout 10 xdotool key f || fail "altq: cannot send a key"
 frozen altq
 timeout 10 xdotool key alt+q || fail "altq: cannot send Alt-Q"
-expect_end altq
+expect_spinvue_end altq
 echo "ok: Ctrl-Q ends a tumbling and a frozen run, Alt-Q a frozen one, status 0"
 
 # 3. Close the window during a pause of 65535 ms.
 printf 'delay=-1\r\n' >ORVELKA.CFG
-start_viewer close cube
+start_spinvue_window close cube
 drawn close
 check_picture close close.1.xwd cube.qmz  # shown during the pause
 timeout 10 ./close_window "$wid" || fail "close: cannot send the close request"
-expect_end close
+expect_spinvue_end close
 echo "ok: closing the window during a 65 s pause ends the run with status 0"
 
 echo "PASS"

@@ -29,25 +29,6 @@ at_exit '[ -n "$viewer_pid" ] && kill -KILL "$viewer_pid" 2>/dev/null'
 start_xvfb 1280x1024
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
-# start_viewer NAME ARGS...: spinvue with every signal at its default action
-# (a script's background job would ignore SIGINT), standard input not a
-# terminal; sets viewer_pid and wid.
-start_viewer() {
-  local name=$1
-  shift
-  env --default-signal "$SPINVUE" "$@" </dev/null >"$name.out" 2>"$name.err" &
-  viewer_pid=$!
-  wid=""
-  for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
-    [ -n "$wid" ] && break
-    kill -0 "$viewer_pid" 2>/dev/null || fail "$name: spinvue ended before showing a window: $(cat "$name.err")"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "$name: no window"
-  timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
-}
-
 # end_with NAME STATUS SECONDS: the run ends within SECONDS with STATUS and
 # wrote nothing on standard output.
 end_with() {
@@ -61,7 +42,7 @@ end_with() {
 # ---- 1. SIGTERM and SIGINT ------------------------------------------------------
 
 for sig in TERM INT; do
-  start_viewer "sig$sig" cube
+  start_spinvue_window "sig$sig" cube
   sleep 0.3
   kill -s "$sig" "$viewer_pid"
   end_with "sig$sig" $((128 + $(kill -l $sig))) 5
@@ -72,13 +53,13 @@ done
 # ---- 2. Keys during a pause of 65535 ms -----------------------------------------------
 
 printf 'delay=-1\r\n' >long.cfg
-start_viewer longesc cube long.cfg
+start_spinvue_window longesc cube long.cfg
 sleep 0.5
 timeout 10 xdotool key Escape || fail "longesc: cannot send ESC"
 end_with longesc 0 5
 echo "ok: ESC ends a 65 s pause at once"
 
-start_viewer longkey cube long.cfg
+start_spinvue_window longkey cube long.cfg
 sleep 0.5
 timeout 10 xdotool key f || fail "longkey: cannot send a key"
 sleep 1
@@ -89,7 +70,7 @@ echo "ok: an ordinary key leaves the long pause as it was"
 
 # ---- 3. The display goes away ---------------------------------------------------------------
 
-start_viewer lost cube
+start_spinvue_window lost cube
 sleep 0.3
 kill -KILL "$e2e_xvfb_pid"
 wait "$e2e_xvfb_pid" 2>/dev/null
@@ -103,7 +84,7 @@ echo "ok: a lost display ends the run with one line and status 2"
 
 start_xvfb 1280x1024
 mkdir -p runtime && chmod 700 runtime
-WAYLAND_DISPLAY=wayland-9 XDG_RUNTIME_DIR=$PWD/runtime start_viewer wayland cube
+WAYLAND_DISPLAY=wayland-9 XDG_RUNTIME_DIR=$PWD/runtime start_spinvue_window wayland cube
 kill -TERM "$viewer_pid"
 end_with wayland 143 5
 [ ! -s wayland.err ] || fail "unused WAYLAND_DISPLAY: standard error: $(cat wayland.err)"

@@ -8,32 +8,12 @@
 # Environment (from CTest): WEFTGEN, WORK_DIR (the current directory, empty).
 set -u
 
-[ -n "${WEFTGEN:-}" ] && [ -x "$WEFTGEN" ] || { echo "FAIL: weftgen not built"; exit 1; }
 source "$(dirname "$0")/lib/tools.sh"
 require_tools tmux
-
-export LANG=C.UTF-8 LC_ALL=C.UTF-8
-server="weftgen-plain-$$"
-tmux_() { tmux -u -L "$server" -f /dev/null "$@"; }
-trap 'tmux_ kill-server 2>/dev/null' EXIT
+source "$(dirname "$0")/lib/weftgen_tmux.sh"
 
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-screen() { tmux_ capture-pane -p -t "$session"; }
-
-wait_for() {
-  local text=${1% }
-  for _ in $(seq 100); do
-    [[ "$(screen | grep -v '^$' | tail -1)" == *"$text" ]] && return 0
-    sleep 0.1
-  done
-  echo "FAIL: no prompt \"$text\"; the screen shows:"; screen; exit 1
-}
-answer() {  # prompt answer
-  wait_for "$1"
-  tmux_ send-keys -t "$session" -l -- "$2"
-  tmux_ send-keys -t "$session" Enter
-}
 
 esc=$'\033'
 list='        1  2  3  4  5  6  7  8  9  10  11  12  13  14  15'
@@ -41,25 +21,8 @@ list='        1  2  3  4  5  6  7  8  9  10  11  12  13  14  15'
 # dialogue NAME ENV...: one run of the whole dialogue in a fresh session with
 # ENV set, its raw bytes in NAME.raw and its screen in NAME.screen.
 dialogue() {
-  session=$1
-  shift
-  tmux_ new-session -d -s "$session" -x 100 -y 50 \
-    "cd '$PWD' && env $* '$WEFTGEN' $session u v; echo \"EXIT=\$?\"; sleep 60"
-  tmux_ pipe-pane -t "$session" -o "cat >'$PWD/$session.raw'"
-  answer 'f1(u, v) = ' 'u'
-  answer 'f2(u, v) = ' 'v'
-  answer 'f3(u, v) = ' 'sin(u)*cos(v)'
-  answer 'Minimum u = ' '-3'
-  answer 'Maximum u = ' '3'
-  answer 'Minimum v = ' '-3'
-  answer 'Maximum v = ' '3'
-  answer '[-3.00,  3.00] ? ' '25'
-  answer '[-3.00,  3.00] ? ' '25'
-  answer 'Color 1 = ' '4'
-  answer 'Color 2 = ' '8'
-  wait_for 'EXIT=0'
-  screen >"$session.screen"
-  [ "$(head -1 "$session.qmz" 2>/dev/null | tr -d '\r')" = 676 ] || fail "$session: $session.qmz not written"
+  weftgen_dialogue "$@"
+  [ "$(head -1 "$1.qmz" 2>/dev/null | tr -d '\r')" = 676 ] || fail "$1: $1.qmz not written"
 }
 
 for run in "dumb TERM=dumb" "nocolor NO_COLOR=1"; do

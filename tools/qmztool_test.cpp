@@ -8,6 +8,7 @@
 #include <string>
 
 #include "scene/scene_test_support.h"
+#include "tests/support/files.h"
 
 namespace {
 
@@ -37,10 +38,7 @@ ToolRun qmztool(const string& arguments, const string& input = "") {
   return run;
 }
 
-string file_bytes(const string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using weft_test::read_file;
 
 class QmztoolTest : public TempDirTest {};
 
@@ -52,7 +50,7 @@ TEST_F(QmztoolTest, WritesWhatItIsGivenAndReadsItBack) {
       "3\r\n 0.000  0.000  0.000\r\n 2.001 -0.000  3.000\r\n 0.000  0.000  0.062\r\n"
       "4\r\n1 0\r\n2 14\r\n3 25\r\n1 16\r\n";
   EXPECT_EQ(qmztool("write out.qmz", input).status, 0);
-  EXPECT_EQ(file_bytes("out.qmz"), bytes);
+  EXPECT_EQ(read_file("out.qmz"), bytes);
   const ToolRun to_stdout = qmztool("write -", input);
   EXPECT_EQ(to_stdout.status, 0);
   EXPECT_EQ(to_stdout.output, bytes);

@@ -15,31 +15,19 @@
 
 #include "common/numeric.h"
 #include "platform/graphics.h"
+#include "tests/support/files.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {
+
+using viewer_test::count_lit;
+using viewer_test::kCubeFile;
+using viewer_test::same;
 
 using platform::Framebuffer;
 using platform::MemoryDriver;
 
 constexpr uint16_t kSeed = 4711;
-
-// A cube whose corners sit apart on the screen in every view.
-const std::string kCubeFile =
-    "8\r\n-1 -1 -1\r\n1 -1 -1\r\n1 1 -1\r\n-1 1 -1\r\n-1 -1 1\r\n1 -1 1\r\n1 1 1\r\n-1 1 1\r\n"
-    "16\r\n1 0\r\n2 9\r\n3 9\r\n4 9\r\n1 9\r\n5 12\r\n6 14\r\n7 14\r\n8 14\r\n5 14\r\n"
-    "2 0\r\n6 12\r\n3 0\r\n7 12\r\n4 0\r\n8 12\r\n";
-
-bool same(const Framebuffer& a, const Framebuffer& b) {
-  return a.width() == b.width() && a.height() == b.height() &&
-         std::equal(a.data(), a.data() + a.pixel_count(), b.data());
-}
-
-int count_lit(const Framebuffer& fb) {
-  int n = 0;
-  for (size_t i = 0; i < fb.pixel_count(); ++i) n += fb.data()[i] != 0;
-  return n;
-}
 
 // The picture of `v`'s scene at the angles `view` holds, drawn on a cleared
 // screen of its own.
@@ -304,10 +292,7 @@ class RunViewerTest : public TempDirTest {
     std::fflush(stdout);
     dup2(saved, 1);
     close(saved);
-    std::ifstream in("stdout.txt", std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    output_ = text.str();
+    output_ = weft_test::read_file("stdout.txt");
     std::remove("stdout.txt");
     return status;
   }

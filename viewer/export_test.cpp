@@ -13,7 +13,6 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <set>
@@ -21,6 +20,8 @@
 #include <vector>
 
 #include "platform/graphics.h"
+#include "platform/image_test_files.h"
+#include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 #include "viewer/animation.h"
 
@@ -70,49 +71,18 @@ const char kCube[] =
     "1 0\r\n2 1\r\n3 2\r\n4 3\r\n1 4\r\n5 5\r\n6 6\r\n7 9\r\n8 10\r\n5 11\r\n"
     "2 0\r\n6 12\r\n3 0\r\n7 13\r\n4 0\r\n8 14\r\n";
 
-struct Picture {
-  int width = 0, height = 0;
-  int bit_depth = 0, color_type = -1;
-  std::vector<png_color> palette;
-  std::vector<uint8_t> index;  // one palette index a pixel, row by row
-
-  int at(int x, int y) const { return index[static_cast<size_t>(y) * width + x]; }
+// A PNG read back with its palette indices as they are (one a pixel).
+struct Picture : platform::testing_files::DecodedPng {
+  int at(int x, int y) const { return pixels[static_cast<size_t>(y) * width + x]; }
   int count(int color) const {
     int n = 0;
-    for (uint8_t i : index) n += i == color;
+    for (uint8_t i : pixels) n += i == color;
     return n;
   }
 };
 
-// Decodes an indexed PNG, keeping the palette indices as they are.
 bool read_png(const std::string& path, Picture& pic) {
-  std::FILE* file = std::fopen(path.c_str(), "rb");
-  if (file == nullptr) return false;
-  png_structp png = png_create_read_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  png_infop info = png_create_info_struct(png);
-  bool ok = false;
-  if (setjmp(png_jmpbuf(png)) == 0) {
-    png_init_io(png, file);
-    png_read_info(png, info);
-    pic.width = static_cast<int>(png_get_image_width(png, info));
-    pic.height = static_cast<int>(png_get_image_height(png, info));
-    pic.bit_depth = png_get_bit_depth(png, info);  // as stored
-    pic.color_type = png_get_color_type(png, info);
-    png_colorp colors = nullptr;
-    int n = 0;
-    if (png_get_PLTE(png, info, &colors, &n) != 0) pic.palette.assign(colors, colors + n);
-    png_set_packing(png);  // one byte a pixel, the index unchanged
-    png_read_update_info(png, info);
-    pic.index.assign(static_cast<size_t>(pic.width) * pic.height, 0);
-    for (int y = 0; y < pic.height; ++y) {
-      png_read_row(png, &pic.index[static_cast<size_t>(y) * pic.width], nullptr);
-    }
-    png_read_end(png, nullptr);
-    ok = true;
-  }
-  png_destroy_read_struct(&png, &info, nullptr);
-  std::fclose(file);
-  return ok;
+  return platform::testing_files::decode_png(path, false, pic);
 }
 
 // An animated GIF as a viewer shows it: each frame composed over the one
@@ -165,7 +135,7 @@ class ExportTest : public weft_test::ScratchDirTest {
   }
 
   void write(const std::string& name, const std::string& bytes) {
-    std::ofstream(dir_ + "/" + name, std::ios::binary) << bytes;
+    weft_test::write_file(dir_ + "/" + name, bytes);
   }
 
   // Runs spinvue with `args` (a shell word list) in the test's folder, with
@@ -182,13 +152,12 @@ class ExportTest : public weft_test::ScratchDirTest {
     return stat((dir_ + "/" + name).c_str(), &st) == 0;
   }
   std::string slurp(const std::string& name) const {
-    std::ifstream in(dir_ + "/" + name, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+    return weft_test::read_file(dir_ + "/" + name);
   }
+  // The names in the test's own folder, but for the captured output.
   std::set<std::string> names() const {
     std::set<std::string> out;
-    for (const auto& entry : std::filesystem::directory_iterator(dir_)) {
-      const std::string name = entry.path().filename().string();
+    for (const std::string& name : weft_test::entries(dir_)) {
       if (name != "stdout.txt" && name != "stderr.txt") out.insert(name);
     }
     return out;
@@ -288,7 +257,7 @@ TEST_F(ExportTest, FramesAreTheOnesTheWindowShows) {
         << slurp("stderr.txt");
     Picture pic;
     ASSERT_TRUE(read_png(dir_ + "/out.png", pic));
-    EXPECT_EQ(pic.index, window[static_cast<size_t>(frame)]);
+    EXPECT_EQ(pic.pixels, window[static_cast<size_t>(frame)]);
   }
 
   // --gif: every frame, each for the pause of the settings (120 ms).
@@ -382,9 +351,9 @@ TEST_F(ExportTest, DepthCueBrightensTheFrontAndDarkensTheBack) {
   EXPECT_EQ(cued.at(300, 239), 4);
   EXPECT_EQ(cued.at(300, 118), 7);
   // The same pixels are lit, only their colours differ.
-  ASSERT_EQ(plain.index.size(), cued.index.size());
-  for (size_t i = 0; i < plain.index.size(); ++i) {
-    ASSERT_EQ(plain.index[i] == 0, cued.index[i] == 0) << "pixel " << i;
+  ASSERT_EQ(plain.pixels.size(), cued.pixels.size());
+  for (size_t i = 0; i < plain.pixels.size(); ++i) {
+    ASSERT_EQ(plain.pixels[i] == 0, cued.pixels[i] == 0) << "pixel " << i;
   }
   EXPECT_EQ(cued.count(12), plain.count(4));
   EXPECT_EQ(cued.count(7), plain.count(8));
@@ -449,7 +418,7 @@ TEST_F(ExportTest, EveryExportInOneRunAndFileNamesFoundCaseBlind) {
   Animation gif;
   ASSERT_TRUE(read_gif(dir_ + "/a.gif", gif));
   ASSERT_EQ(gif.frames.size(), 2u);
-  EXPECT_EQ(gif.frames[0], pic.index);
+  EXPECT_EQ(gif.frames[0], pic.pixels);
   EXPECT_NE(slurp("a.svg").find("</svg>"), std::string::npos);
 }
 

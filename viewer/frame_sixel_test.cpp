@@ -9,6 +9,7 @@
 
 #include "platform/graphics.h"
 #include "platform/sixel.h"
+#include "tests/support/torus_scene.h"
 #include "viewer/animation.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
@@ -18,31 +19,9 @@ namespace {
 
 class FrameSixelTest : public TempDirTest {};
 
-// A torus of 255 rows of 257 points, drawn row by row in colours 1..15:
-// 65535 points and path steps.
-std::string largest_scene() {
-  constexpr int kRows = 255, kColumns = 257;
-  std::string text = std::to_string(kRows * kColumns) + "\r\n";
-  char line[80];
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
-      const double u = 2 * M_PI * r / kRows, v = 2 * M_PI * c / kColumns;
-      std::snprintf(line, sizeof line, "%6.3f %6.3f %6.3f\r\n", (3 + std::cos(v)) * std::cos(u),
-                    (3 + std::cos(v)) * std::sin(u), std::sin(v));
-      text += line;
-    }
-  }
-  text += std::to_string(kRows * kColumns) + "\r\n";
-  for (int i = 0; i < kRows * kColumns; ++i) {
-    std::snprintf(line, sizeof line, "%d %d\r\n", i + 1,
-                  i % kColumns == 0 ? 0 : i / kColumns % 15 + 1);
-    text += line;
-  }
-  return text;
-}
-
 TEST_F(FrameSixelTest, LargestSceneFramesStayUnder100KB) {
-  write_file("largest.qmz", largest_scene());
+  ASSERT_TRUE(weft_test::write_torus_scene("largest.qmz", weft_test::kLargestTorusRows,
+                                           weft_test::kLargestTorusColumns));
   Viewer viewer;
   centre_on_screen(viewer.view, viewer.screen);
   ASSERT_EQ(load_scene(viewer.scene, "largest.qmz"), 1);

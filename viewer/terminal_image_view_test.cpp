@@ -26,6 +26,7 @@
 #include "platform/kitty.h"
 #include "platform/kitty_test_parser.h"
 #include "tests/support/required_tool.h"
+#include "tests/support/torus_scene.h"
 #include "viewer/animation.h"
 #include "viewer/viewer_test_support.h"
 
@@ -37,29 +38,6 @@ namespace {
 
 using platform::testing_files::decode_png;
 using platform::testing_files::DecodedPng;
-using platform::testing_files::write_bytes;
-
-// A torus of 24 x 24 points, rows drawn in colours 1..15.
-std::string torus_scene() {
-  constexpr int kRows = 24, kColumns = 24;
-  std::string text = std::to_string(kRows * kColumns) + "\r\n";
-  char line[80];
-  for (int r = 0; r < kRows; ++r) {
-    for (int c = 0; c < kColumns; ++c) {
-      const double u = 2 * M_PI * r / kRows, v = 2 * M_PI * c / kColumns;
-      std::snprintf(line, sizeof line, "%6.3f %6.3f %6.3f\r\n", (3 + std::cos(v)) * std::cos(u),
-                    (3 + std::cos(v)) * std::sin(u), std::sin(v));
-      text += line;
-    }
-  }
-  text += std::to_string(kRows * kColumns) + "\r\n";
-  for (int i = 0; i < kRows * kColumns; ++i) {
-    std::snprintf(line, sizeof line, "%d %d\r\n", i + 1,
-                  i % kColumns == 0 ? 0 : i / kColumns % 15 + 1);
-    text += line;
-  }
-  return text;
-}
 
 // spinvue run in a pseudo-terminal of 80 x 31 cells of 8 x 16 pixels: a
 // sixel picture of exactly 640 x 480 above the last row.
@@ -175,7 +153,7 @@ class TerminalImageView : public TempDirTest {};
 TEST_F(TerminalImageView, SixelPicturesAreTheFramesAndLeaveNoTrace) {
   const std::string decoder = SIXEL2PNG_PATH;
   if (decoder.empty() || access(decoder.c_str(), X_OK) != 0) WEFT_MISSING_TOOL("sixel2png");
-  write_file("torus.qmz", torus_scene());
+  ASSERT_TRUE(weft_test::write_torus_scene("torus.qmz", 24, 24));
   RealView view({"--terminal=sixel", "--seed", "7", "torus.qmz"});
   ASSERT_TRUE(view.ok());
   // A few frames, then a key freezes the figure; the last image is whole.
@@ -201,7 +179,7 @@ TEST_F(TerminalImageView, SixelPicturesAreTheFramesAndLeaveNoTrace) {
   ASSERT_NE(image_at, std::string::npos);
   const size_t image_end = shown.find("\x1b\\", image_at);
   ASSERT_NE(image_end, std::string::npos) << "the last image is cut short";
-  write_bytes("last.six", shown.substr(image_at, image_end + 2 - image_at));
+  write_file("last.six", shown.substr(image_at, image_end + 2 - image_at));
   const std::string command = decoder + " -i last.six -o last.png 2>&1";
   ASSERT_EQ(std::system(command.c_str()), 0) << command;
   DecodedPng png;
@@ -230,7 +208,7 @@ TEST_F(TerminalImageView, SixelPicturesAreTheFramesAndLeaveNoTrace) {
 }
 
 TEST_F(TerminalImageView, KittyStreamKeepsTheProtocolAndCarriesTheFrames) {
-  write_file("torus.qmz", torus_scene());
+  ASSERT_TRUE(weft_test::write_torus_scene("torus.qmz", 24, 24));
   RealView view({"--terminal=kitty", "--seed", "7", "torus.qmz"});
   ASSERT_TRUE(view.ok());
   ASSERT_TRUE(view.read_until([](const std::string& o) { return count(o, "a=T") >= 4; }));

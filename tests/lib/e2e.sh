@@ -5,6 +5,12 @@
 #                         exports DISPLAY, and stops the server at exit
 #   at_exit COMMAND       runs COMMAND (a shell text) when the script ends,
 #                         before the X server is stopped
+#   start_spinvue_window NAME ARGS...
+#                         starts $SPINVUE ARGS in the background and waits
+#                         for its window, focused; sets viewer_pid and wid
+#   expect_spinvue_end NAME
+#                         that spinvue ends within 2 s with status 0 and
+#                         wrote nothing on standard output or error
 #   kPalette              the 16 colours as RRGGBB, by colour index
 
 #   require_tools, have_tool   see tests/lib/tools.sh
@@ -27,17 +33,68 @@ e2e_cleanup() {
 }
 trap e2e_cleanup EXIT
 
-# Xvfb writes the number of the display it took to fd 3 once it listens.
+# Xvfb writes the number of the display it took to fd 3 once it listens
+# (so parallel tests never share a display). The file is made empty here,
+# before Xvfb starts: a second server of the same script must not be taken
+# for ready on the number its predecessor left. Ready means a whole line
+# there, and an X client that connects. Under load a server may take a while
+# to come up, so the wait is long, but it ends early when Xvfb dies.
 # -noreset: by default the server resets itself whenever its last client
 # leaves, and a client that connects in that moment is dropped; a test that
 # starts one program after another would then fail now and then.
 start_xvfb() {
+  [ -z "$e2e_xvfb_pid" ] || fail "start_xvfb: the script's X server still runs"
+  require_tools Xvfb xdpyinfo
+  : >display.txt
   Xvfb -displayfd 3 -screen 0 "${1}x24" -nolisten tcp -noreset 3>display.txt 2>xvfb.log &
   e2e_xvfb_pid=$!
-  local _
-  for _ in $(seq 100); do [ -s display.txt ] && break; sleep 0.1; done
-  [ -s display.txt ] || fail "Xvfb did not start: $(cat xvfb.log)"
-  export DISPLAY=":$(head -n1 display.txt)"
+  local _ display=""
+  for _ in $(seq 600); do
+    if [ -z "$display" ] && [ "$(wc -l <display.txt)" -ge 1 ]; then
+      display=":$(head -n1 display.txt)"
+    fi
+    [ -n "$display" ] && xdpyinfo -display "$display" >/dev/null 2>&1 && break
+    kill -0 "$e2e_xvfb_pid" 2>/dev/null || fail "Xvfb ended before it was ready: $(cat xvfb.log)"
+    sleep 0.1
+  done
+  [ -n "$display" ] || fail "Xvfb named no display within 60 s: $(cat xvfb.log)"
+  xdpyinfo -display "$display" >/dev/null 2>&1 || fail "X server $display takes no clients within 60 s"
+  export DISPLAY=$display
+}
+
+# start_spinvue_window NAME ARGS...: spinvue with every signal at its default
+# action (a script's background job would ignore SIGINT), standard input not
+# a terminal, its output in NAME.out and NAME.err. Waits (up to 30 s: a
+# loaded machine may be slow to map a window) until the window is visible
+# and has the keyboard focus; sets viewer_pid and wid. The script kills a
+# viewer still running at its end (at_exit).
+start_spinvue_window() {
+  local name=$1 _
+  shift
+  env --default-signal "$SPINVUE" "$@" </dev/null >"$name.out" 2>"$name.err" &
+  viewer_pid=$!
+  wid=""
+  for _ in $(seq 300); do
+    wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
+    [ -n "$wid" ] && break
+    kill -0 "$viewer_pid" 2>/dev/null ||
+      fail "$name: spinvue ended before showing a window: $(cat "$name.err")"
+    sleep 0.1
+  done
+  [ -n "$wid" ] || fail "$name: no window within 30 s"
+  timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
+}
+
+# expect_spinvue_end NAME: the viewer of start_spinvue_window NAME must end
+# within 2 s with status 0, having written nothing.
+expect_spinvue_end() {
+  local name=$1
+  wait_end "$viewer_pid" 2 || fail "$name: still running 2 s later"
+  local status=$end_status
+  viewer_pid=""
+  [ "$status" = 0 ] || fail "$name: exit status $status, want 0"
+  [ ! -s "$name.out" ] || fail "$name: wrote to standard output: $(head -c 200 "$name.out")"
+  [ ! -s "$name.err" ] || fail "$name: wrote to standard error: $(head -c 200 "$name.err")"
 }
 
 # "COUNT RRGGBB" for every colour in the window shot $1 (an XWD file).
