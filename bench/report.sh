@@ -154,7 +154,30 @@ row_sixel() {
     "$(bench_median "$binary" "$name" KB_per_frame | awk '{ printf "%.0f KB per frame", $1 }')"
 }
 
-ROWS=(row_weftgen row_weftgen_one_line row_load_largest row_load_sample row_frame row_export row_sixel)
+row_braille() {
+  bench_row "Braille of a frame of the largest scene at 200 x 60 cells against drawing it" \
+    terminal_bench BM_BrailleOfLargestScene BM_DrawLargestScene "<= 0.5"
+}
+
+# Bytes a frame writes in the terminal against a full repaint: only the
+# cells that changed are sent. A counter, not a time.
+row_terminal_bytes() {
+  local binary=$build/bench/terminal_bench name=BM_RepaintLargestScene/lim:1
+  if ! has_benchmark "$binary" "$name"; then
+    missing "Terminal bytes per frame against a full repaint, slow tumble" "< 0.1" \
+      "terminal_bench has no $name"
+    return
+  fi
+  local changed lit
+  changed=$(bench_median "$binary" "$name" changed_to_full)
+  lit=$(bench_median "$binary" "$name" changed_cells_to_lit)
+  row "Terminal bytes per frame against a full repaint, slow tumble (lim 1), largest scene" \
+    "$(ratio "$changed" 1)" "< 0.1" \
+    "only changed cells are written; $(ratio "$lit" 1) of the lit cells change from frame to frame in this scene"
+}
+
+ROWS=(row_weftgen row_weftgen_one_line row_load_largest row_load_sample row_frame row_export row_sixel
+  row_braille row_terminal_bytes)
 
 for f in "${ROWS[@]}"; do "$f"; done
 
