@@ -91,21 +91,9 @@ show() {
   shift 3
   (cd "$folder" && exec "$prefix/bin/spinvue" "$@") >"$name.out" 2>"$name.err" &
   viewer_pid=$!
-  for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
-    [ -n "$wid" ] && break
-    kill -0 "$viewer_pid" 2>/dev/null || fail "$name: spinvue ended without a window: $(cat "$name.err")"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "$name: no window"
+  wait_for_window "$name"
   xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
-  local drawn=""
-  for _ in $(seq 50); do
-    xwd -silent -id "$wid" >"$name.xwd" || fail "$name: screenshot"
-    histogram "$name.xwd" | awk '$2 != "000000" { f = 1 } END { exit !f }' && { drawn=1; break; }
-    sleep 0.1
-  done
-  [ -n "$drawn" ] || fail "$name: the window stays black"
+  wait_for_drawing "$name"
   xdotool key space || fail "$name: cannot send a key"
   sleep 0.5
   xwd -silent -id "$wid" >"$name.xwd" || fail "$name: screenshot"

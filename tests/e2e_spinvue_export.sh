@@ -49,23 +49,12 @@ start_xvfb 1280x1024
 # pause is 65535 ms (delay=-1 in ORVELKA.CFG), so the first frame stays.
 # Standard input is $stdin_file, else /dev/null.
 first_frame() {
-  local name=$1 wid="" drawn=""
+  local name=$1 wid=""
   shift
   "$SPINVUE" "$@" <"${stdin_file:-/dev/null}" >"$name.out" 2>"$name.err" &
   viewer_pid=$!
-  for _ in $(seq 100); do
-    wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
-    [ -n "$wid" ] && break
-    kill -0 "$viewer_pid" 2>/dev/null || fail "$name: spinvue ended without a window: $(cat "$name.err")"
-    sleep 0.1
-  done
-  [ -n "$wid" ] || fail "$name: no window"
-  for _ in $(seq 50); do
-    timeout 10 xwd -silent -id "$wid" >"$name.xwd" || fail "$name: screenshot"
-    histogram "$name.xwd" | awk '$2 != "000000" { f = 1 } END { exit !f }' && { drawn=1; break; }
-    sleep 0.1
-  done
-  [ -n "$drawn" ] || fail "$name: the window stays black"
+  wait_for_window "$name"
+  wait_for_drawing "$name"
   convert "xwd:$name.xwd" "$name.window.png" || fail "$name: cannot convert the shot"
   kill -TERM "$viewer_pid" 2>/dev/null
   wait "$viewer_pid" 2>/dev/null

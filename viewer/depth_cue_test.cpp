@@ -82,18 +82,7 @@ TEST(DepthCue, TheMeanDepthOfTheEndsDecides) {
 
 TEST(DepthCue, SameLinesAsWithoutOnlyTheColoursDiffer) {
   // A dense scene of crossing lines in all colours, and moves.
-  std::string bytes = "200\r\n";
-  char text[80];
-  for (int i = 0; i < 200; ++i) {
-    const double t = i * 0.731, z = -1.0 + i / 100.0;
-    std::snprintf(text, sizeof text, "%.4f %.4f %.4f\r\n", std::cos(t * 7), std::sin(t * 11), z);
-    bytes += text;
-  }
-  bytes += "1000\r\n";
-  for (int i = 0; i < 1000; ++i) {
-    std::snprintf(text, sizeof text, "%d %d\r\n", (i * 37) % 200 + 1, i % 50 == 0 ? 0 : i % 15 + 1);
-    bytes += text;
-  }
+  const std::string bytes = viewer_test::dense_scene();
   Scene scene;
   ASSERT_EQ(load_scene_bytes(scene, bytes), 1);
   PerspectiveView perspective;

@@ -237,18 +237,7 @@ TEST_F(DrawTest, PerspectiveLeavesOutLinesThroughTheEye) {
 TEST_F(DrawTest, EraseLeavesEveryPixelBlack) {
   // A dense scene of crossing lines: 200 points on a sphere-like spiral, all
   // joined by a path that jumps across the figure, in all 15 colours.
-  std::string bytes = "200\r\n";
-  char text[80];
-  for (int i = 0; i < 200; ++i) {
-    const double t = i * 0.731, z = -1.0 + i / 100.0;
-    std::snprintf(text, sizeof text, "%.4f %.4f %.4f\r\n", std::cos(t * 7), std::sin(t * 11), z);
-    bytes += text;
-  }
-  bytes += "1000\r\n";
-  for (int i = 0; i < 1000; ++i) {
-    std::snprintf(text, sizeof text, "%d %d\r\n", (i * 37) % 200 + 1, i % 50 == 0 ? 0 : i % 15 + 1);
-    bytes += text;
-  }
+  const std::string bytes = viewer_test::dense_scene();
   const Scene scene = scene_from(bytes);
   const PerspectiveView p = perspective();
   ViewState v = screen_view();

@@ -3,8 +3,10 @@
 #pragma once
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 
 #include "platform/graphics.h"
@@ -23,6 +25,25 @@ const std::string kCubeFile =
     "8\r\n-1 -1 -1\r\n1 -1 -1\r\n1 1 -1\r\n-1 1 -1\r\n-1 -1 1\r\n1 -1 1\r\n1 1 1\r\n-1 1 1\r\n"
     "16\r\n1 0\r\n2 9\r\n3 9\r\n4 9\r\n1 9\r\n5 12\r\n6 14\r\n7 14\r\n8 14\r\n5 14\r\n"
     "2 0\r\n6 12\r\n3 0\r\n7 12\r\n4 0\r\n8 12\r\n";
+
+/// A dense scene of crossing lines: 200 points on a sphere-like spiral, all
+/// joined by a path of 1000 steps that jumps across the figure, in all 15
+/// colours, with a move every 50 steps.
+inline std::string dense_scene() {
+  std::string bytes = "200\r\n";
+  char text[80];
+  for (int i = 0; i < 200; ++i) {
+    const double t = i * 0.731, z = -1.0 + i / 100.0;
+    std::snprintf(text, sizeof text, "%.4f %.4f %.4f\r\n", std::cos(t * 7), std::sin(t * 11), z);
+    bytes += text;
+  }
+  bytes += "1000\r\n";
+  for (int i = 0; i < 1000; ++i) {
+    std::snprintf(text, sizeof text, "%d %d\r\n", (i * 37) % 200 + 1, i % 50 == 0 ? 0 : i % 15 + 1);
+    bytes += text;
+  }
+  return bytes;
+}
 
 /// True when both pictures have the same size and pixels.
 inline bool same(const platform::Framebuffer& a, const platform::Framebuffer& b) {

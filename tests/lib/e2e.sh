@@ -8,6 +8,9 @@
 #   start_spinvue_window NAME ARGS...
 #                         starts $SPINVUE ARGS in the background and waits
 #                         for its window, focused; sets viewer_pid and wid
+#   wait_for_window NAME  waits for the window of $viewer_pid; sets wid
+#   wait_for_drawing NAME screenshots window $wid into NAME.xwd until it
+#                         shows more than black
 #   expect_spinvue_end NAME
 #                         that spinvue ends within 2 s with status 0 and
 #                         wrote nothing on standard output or error
@@ -69,20 +72,40 @@ start_xvfb() {
 # and has the keyboard focus; sets viewer_pid and wid. The script kills a
 # viewer still running at its end (at_exit).
 start_spinvue_window() {
-  local name=$1 _
+  local name=$1
   shift
   env --default-signal "$SPINVUE" "$@" </dev/null >"$name.out" 2>"$name.err" &
   viewer_pid=$!
+  wait_for_window "$name"
+  timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
+}
+
+# wait_for_window NAME: waits (up to 30 s) until the viewer $viewer_pid shows
+# a visible window; sets wid. Fails when the viewer ends first (with what it
+# wrote to NAME.err) or no window comes.
+wait_for_window() {
+  local name=$1 _
   wid=""
   for _ in $(seq 300); do
     wid=$(xdotool search --onlyvisible --pid "$viewer_pid" 2>/dev/null | head -n1)
-    [ -n "$wid" ] && break
+    [ -n "$wid" ] && return 0
     kill -0 "$viewer_pid" 2>/dev/null ||
       fail "$name: spinvue ended before showing a window: $(cat "$name.err")"
     sleep 0.1
   done
-  [ -n "$wid" ] || fail "$name: no window within 30 s"
-  timeout 10 xdotool windowfocus --sync "$wid" || fail "$name: cannot focus the window"
+  fail "$name: no window within 30 s"
+}
+
+# wait_for_drawing NAME: takes screenshots of window $wid into NAME.xwd
+# until one shows something other than black (up to 5 s).
+wait_for_drawing() {
+  local name=$1 _
+  for _ in $(seq 50); do
+    timeout 10 xwd -silent -id "$wid" >"$name.xwd" || fail "$name: screenshot"
+    histogram "$name.xwd" | awk '$2 != "000000" { f = 1 } END { exit !f }' && return 0
+    sleep 0.1
+  done
+  fail "$name: the window stays black"
 }
 
 # expect_spinvue_end NAME: the viewer of start_spinvue_window NAME must end
