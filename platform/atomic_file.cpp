@@ -91,8 +91,13 @@ std::FILE* AtomicFile::open(const std::string& path) {
   if (!target.empty()) {
     if (::lstat(target.c_str(), &st) != 0) {
       // Nothing there yet: a new file, through a temporary one all the same,
-      // so that it appears whole or not at all.
-      if (errno == ENOENT) return open_temporary(target, nullptr) ? file_ : nullptr;
+      // so that it appears whole or not at all. Unless the system's own
+      // links lead to something with no name in any folder: /dev/stdout
+      // names a pipe or socket as "pipe:[...]", opened directly below.
+      struct stat through;
+      if (errno == ENOENT && (::stat(path.c_str(), &through) != 0 || S_ISREG(through.st_mode))) {
+        return open_temporary(target, nullptr) ? file_ : nullptr;
+      }
     } else if (S_ISREG(st.st_mode)) {
       // A file that may not be written is not replaced either.
       if (::faccessat(AT_FDCWD, target.c_str(), W_OK, AT_EACCESS) != 0) return nullptr;

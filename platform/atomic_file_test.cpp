@@ -191,6 +191,16 @@ TEST(AtomicFile, DevicesAndFifosAreWrittenDirectlyAndNeverRemoved) {
   EXPECT_EQ(::read(reader, got, sizeof got), 5);
   EXPECT_STREQ(got, "new\r\n");
   ::close(reader);
+  // A pipe by its name in /proc, as /dev/stdout names the pipe of a shell
+  // command line: its link leads to "pipe:[...]", in no folder.
+  int ends[2];
+  ASSERT_EQ(::pipe(ends), 0);
+  ASSERT_TRUE(write_whole("/proc/self/fd/" + std::to_string(ends[1]), "piped\r\n"));
+  ::close(ends[1]);
+  char piped[16] = {};
+  EXPECT_EQ(::read(ends[0], piped, sizeof piped), 7);
+  EXPECT_STREQ(piped, "piped\r\n");
+  ::close(ends[0]);
   // A directory: refused as before, and no refusal of a file to replace.
   ASSERT_EQ(::mkdir((dir / "folder.qmz").c_str(), 0755), 0);
   AtomicFile out;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # spinvue's export, with the real binary:
 #   1. without a display and without a terminal (no DISPLAY, a new session,
-#      standard streams not terminals) --png, --svg and --gif are written;
+#      standard streams not terminals) --png, --svg and --gif are written,
+#      --png also into a pipe named /dev/stdout;
 #   2. the PNG of frame 0 is, pixel for pixel, the first frame the window
 #      shows under Xvfb (the window shows the 640x480 screen scaled by 2):
 #      plain, with the scene on standard input ('-'), with a settings file
@@ -41,6 +42,12 @@ grep -q '</svg>' h.svg || fail "h.svg is not a whole SVG document"
 [ "$(identify h.gif | wc -l)" = 3 ] || fail "h.gif does not hold 3 frames"
 [ -z "$(hidden)" ] || fail "temporary files left: $(hidden)"
 echo "ok: --png, --svg and --gif without a display or a terminal"
+# Into a pipe by the name /dev/stdout: the same bytes, written as they come.
+headless --png /dev/stdout --seed 5 cube 2>p.err | cat >p.png ||
+  fail "--png /dev/stdout into a pipe: $(cat p.err)"
+cmp -s p.png h.png || fail "--png /dev/stdout gave other bytes than a file"
+[ -z "$(hidden)" ] || fail "temporary files left: $(hidden)"
+echo "ok: --png /dev/stdout into a pipe"
 
 # ---- 2. Frame 0 is the window's first frame --------------------------------
 start_xvfb 1280x1024
