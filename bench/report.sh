@@ -160,20 +160,26 @@ row_braille() {
 }
 
 # Bytes a frame writes in the terminal against a full repaint: only the
-# cells that changed are sent. A counter, not a time.
+# cells that changed are sent. Counters, not times. The note gives what any
+# writer of the changed cells must send at least (their characters alone),
+# and the figure for a tumble ten times slower.
 row_terminal_bytes() {
-  local binary=$build/bench/terminal_bench name=BM_RepaintLargestScene/lim:1
-  if ! has_benchmark "$binary" "$name"; then
+  local binary=$build/bench/terminal_bench
+  local name=BM_RepaintTumble/rows:255/columns:257/lim:1/step_cdeg:100
+  local slower=BM_RepaintTumble/rows:255/columns:257/lim:1/step_cdeg:10
+  if ! has_benchmark "$binary" "$name" || ! has_benchmark "$binary" "$slower"; then
     missing "Terminal bytes per frame against a full repaint, slow tumble" "< 0.1" \
       "terminal_bench has no $name"
     return
   fi
-  local changed lit
+  local changed rewritten floor slow
   changed=$(bench_median "$binary" "$name" changed_to_full)
-  lit=$(bench_median "$binary" "$name" changed_cells_to_lit)
-  row "Terminal bytes per frame against a full repaint, slow tumble (lim 1), largest scene" \
+  rewritten=$(bench_median "$binary" "$name" changed_cells_to_lit)
+  floor=$(bench_median "$binary" "$name" glyph_floor_to_full)
+  slow=$(bench_median "$binary" "$slower" changed_to_full)
+  row "Terminal bytes per frame against a full repaint, slow tumble (lim 1, one-degree steps), largest scene" \
     "$(ratio "$changed" 1)" "< 0.1" \
-    "only changed cells are written; $(ratio "$lit" 1) of the lit cells change from frame to frame in this scene"
+    "only changed cells are written: $(ratio "$rewritten" 1) of the lit cells; their characters alone are $(ratio "$floor" 1) of a full repaint, the least any writer of them could send; $(ratio "$slow" 1) with steps of 0.1 degree"
 }
 
 ROWS=(row_weftgen row_weftgen_one_line row_load_largest row_load_sample row_frame row_export row_sixel

@@ -13,6 +13,7 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -157,14 +158,15 @@ BENCHMARK(BM_FrameToFrame) TERMINAL_ARGS;
 // size. BM_DrawLargestScene draws one frame of it (project and draw, plus
 // clearing the picture for the next); BM_BrailleOfLargestScene turns such a
 // frame into 200 x 60 braille cells, the measure being its time over the
-// drawing's. BM_RepaintLargestScene is the cell painter on successive frames
-// of a tumble: bytes written per frame against a full repaint.
+// drawing's. BM_RepaintTumble is the cell painter on successive frames of a
+// tumble, of this scene and of a smaller one: bytes written per frame against
+// a full repaint.
 
-// The viewer, its scene built in memory, turned by random steps of 0..lim
-// degrees a frame (the viewer's default is 10; 1 is a slow tumble).
-void set_up_largest(Viewer& viewer, int16_t lim) {
-  const SceneDraft draft =
-      weft_test::torus_draft(weft_test::kLargestTorusRows, weft_test::kLargestTorusColumns);
+// The viewer, the torus scene of `rows` rings of `columns` points built in
+// memory, turned by random steps of 0..lim times `step` radians a frame about
+// each axis (the viewer's default is lim 10, steps of one degree).
+void set_up_torus(Viewer& viewer, int rows, int columns, int16_t lim, float step) {
+  const SceneDraft draft = weft_test::torus_draft(rows, columns);
   Scene& scene = viewer.scene;
   const size_t n = draft.points.size();
   scene.point_count = static_cast<uint16_t>(n);
@@ -179,21 +181,32 @@ void set_up_largest(Viewer& viewer, int16_t lim) {
   }
   for (size_t i = 0; i < draft.steps.size(); ++i) scene.path[i + 1] = draft.steps[i];
   viewer.settings.lim1 = viewer.settings.lim2 = viewer.settings.lim3 = lim;
+  viewer.settings.phi = viewer.settings.theta = viewer.settings.sigma = step;
   centre_on_screen(viewer.view, viewer.screen);
   viewer.random.seed(1);
   turn_view(viewer);
 }
 
-// Sixteen successive frames of the largest scene.
-std::vector<Framebuffer> largest_frames(int16_t lim, int count = 16) {
+void set_up_largest(Viewer& viewer, int16_t lim) {
+  set_up_torus(viewer, weft_test::kLargestTorusRows, weft_test::kLargestTorusColumns, lim,
+               viewer.settings.phi);
+}
+
+// `count` successive frames of the torus tumbling.
+std::vector<Framebuffer> tumble_frames(int rows, int columns, int16_t lim, float step, int count) {
   Viewer viewer;
-  set_up_largest(viewer, lim);
+  set_up_torus(viewer, rows, columns, lim, step);
   std::vector<Framebuffer> out(static_cast<size_t>(count));
   for (Framebuffer& fb : out) {
     draw_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size, 0, 1, fb);
     turn_view(viewer);
   }
   return out;
+}
+
+std::vector<Framebuffer> largest_frames(int16_t lim) {
+  return tumble_frames(weft_test::kLargestTorusRows, weft_test::kLargestTorusColumns, lim,
+                       ViewerSettings().phi, 16);
 }
 
 void BM_DrawLargestScene(benchmark::State& state) {
@@ -213,36 +226,52 @@ BENCHMARK(BM_DrawLargestScene)->Unit(benchmark::kMicrosecond);
 void BM_BrailleOfLargestScene(benchmark::State& state) {
   const std::vector<Framebuffer> fbs = largest_frames(10);
   size_t i = 0;
+  // As the painter does: the cells keep the colours of the frame before.
+  term::CellGrid shown = term::encode(fbs.back(), 200, 60, term::Glyphs::kBraille);
   for (auto _ : state) {
-    const term::CellGrid g = term::encode(fbs[i], 200, 60, term::Glyphs::kBraille);
+    term::CellGrid g = term::encode(fbs[i], 200, 60, term::Glyphs::kBraille, &shown);
     benchmark::DoNotOptimize(g.cells.data());
+    shown = std::move(g);
     i = (i + 1) % fbs.size();
   }
 }
 BENCHMARK(BM_BrailleOfLargestScene)->Unit(benchmark::kMicrosecond);
 
-// Args: lim (random degrees a frame). Counters: bytes_per_frame (what the
-// painter writes for a frame after the first), full_repaint_bytes (what a
-// full repaint of the same frames writes), changed_to_full (their ratio),
-// changed_cells_to_lit (cells that changed over cells with dots).
-void BM_RepaintLargestScene(benchmark::State& state) {
-  const std::vector<Framebuffer> fbs = largest_frames(static_cast<int16_t>(state.range(0)), 17);
+// The cell painter on 33 successive frames of a tumbling torus at 200 x 60
+// cells. Args: rows and columns of the torus (255 x 257 is the largest
+// scene, 26 x 52 a surface of the generator's usual size), lim, and the
+// step in hundredths of a degree (100, the viewer's default, is one degree).
+// Counters:
+//   bytes_per_frame       what the painter writes for a frame after the first
+//   full_repaint_bytes    what a full repaint of the same frames writes
+//   changed_to_full       their ratio
+//   changed_cells_to_lit  the cells the painter rewrites, over the cells with
+//                         dots (those a full repaint writes)
+//   glyph_floor_to_full   the bytes of the rewritten cells' characters alone
+//                         (three each in UTF-8), with no cursor move or
+//                         colour, over a full repaint: the least any writer
+//                         of the changed cells could send
+void BM_RepaintTumble(benchmark::State& state) {
+  const float step =
+      static_cast<float>(static_cast<double>(state.range(3)) * 3.14159265358979323846 / 18000.0);
+  const std::vector<Framebuffer> fbs =
+      tumble_frames(static_cast<int>(state.range(0)), static_cast<int>(state.range(1)),
+                    static_cast<int16_t>(state.range(2)), step, 33);
   const term::Layout l = term::fit_layout(200, 60);
-  double full = 0;
-  for (size_t k = 1; k < fbs.size(); ++k) {
+  // The cells as the painter sees them: each frame's colours kept from the
+  // frame before.
+  std::vector<term::CellGrid> shown;
+  for (const Framebuffer& fb : fbs) {
+    shown.push_back(term::encode(fb, l.cols, l.rows, term::Glyphs::kBraille,
+                                 shown.empty() ? nullptr : &shown.back()));
+  }
+  double full = 0, changed = 0, lit = 0;
+  for (size_t k = 1; k < shown.size(); ++k) {
     full +=
         static_cast<double>(term::full_paint_bytes(term::encode(fbs[k], l.cols, l.rows), l).size());
-  }
-  full /= static_cast<double>(fbs.size() - 1);
-  // Cells that differ from the frame before, against the cells a full
-  // repaint writes (those with dots): how much of the picture really changes.
-  double changed = 0, lit = 0;
-  for (size_t k = 1; k < fbs.size(); ++k) {
-    const term::CellGrid before = term::encode(fbs[k - 1], l.cols, l.rows);
-    const term::CellGrid after = term::encode(fbs[k], l.cols, l.rows);
-    for (size_t c = 0; c < after.cells.size(); ++c) {
-      changed += after.cells[c] != before.cells[c];
-      lit += after.cells[c].dots != 0;
+    for (size_t c = 0; c < shown[k].cells.size(); ++c) {
+      changed += shown[k].cells[c] != shown[k - 1].cells[c];
+      lit += shown[k].cells[c].dots != 0;
     }
   }
   size_t bytes = 0, count = 0;
@@ -258,12 +287,20 @@ void BM_RepaintLargestScene(benchmark::State& state) {
     }
   }
   const double per_frame = static_cast<double>(bytes) / static_cast<double>(count);
+  const double frames = static_cast<double>(shown.size() - 1);
   state.counters["bytes_per_frame"] = per_frame;
-  state.counters["full_repaint_bytes"] = full;
-  state.counters["changed_to_full"] = per_frame / full;
+  state.counters["full_repaint_bytes"] = full / frames;
+  state.counters["changed_to_full"] = per_frame * frames / full;
   state.counters["changed_cells_to_lit"] = changed / lit;
+  state.counters["glyph_floor_to_full"] = 3 * changed / full;
 }
-BENCHMARK(BM_RepaintLargestScene)->Arg(1)->Arg(10)->ArgName("lim")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RepaintTumble)
+    ->ArgNames({"rows", "columns", "lim", "step_cdeg"})
+    ->ArgsProduct({{255}, {257}, {1, 10}, {100}})
+    ->ArgsProduct({{255}, {257}, {1}, {50, 20, 10, 5}})
+    ->ArgsProduct({{26}, {52}, {1, 10}, {100}})
+    ->ArgsProduct({{26}, {52}, {1}, {10}})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 

@@ -32,11 +32,14 @@ uint8_t main_color(const uint32_t* n) {
 
 }  // namespace
 
-CellGrid encode(const Framebuffer& fb, int cols, int rows, Glyphs glyphs) {
+CellGrid encode(const Framebuffer& fb, int cols, int rows, Glyphs glyphs, const CellGrid* keep) {
   if (cols <= 0 || rows <= 0) return CellGrid(0, 0, glyphs);
   cols = std::min(cols, kMaxCols);
   rows = std::min(rows, kMaxRows);
   CellGrid grid(cols, rows, glyphs);
+  if (keep != nullptr && (keep->cols != cols || keep->rows != rows || keep->glyphs != glyphs)) {
+    keep = nullptr;
+  }
   const bool braille = glyphs == Glyphs::kBraille;
   const int across = braille ? 2 : 1, down = braille ? 4 : 2;  // dots a cell
   const uint8_t(*bit)[4] = braille ? kBrailleBit : kHalfBlockBit;
@@ -88,15 +91,27 @@ CellGrid encode(const Framebuffer& fb, int cols, int rows, Glyphs glyphs) {
       }
     }
     if (!any) continue;
+    const Cell* kept_row =
+        keep != nullptr ? &keep->cells[static_cast<size_t>(cell_row) * cols] : nullptr;
     for (int c = 0; c < cols; ++c) {
       Cell& cell = row_cells[c];
       if (cell.dots == 0) continue;
       uint32_t* n = &counts[static_cast<size_t>(c) * groups * 16];
+      // The colour a dot showed before, while it is still among its pixels;
+      // else the colour of most of them.
+      const Cell before = kept_row != nullptr ? kept_row[c] : Cell{};
       if (braille) {
-        cell.color = main_color(n);
+        cell.color = before.color != 0 && n[before.color] != 0 ? before.color : main_color(n);
       } else {
-        if (cell.dots & 1) cell.color = main_color(n);
-        if (cell.dots & 2) cell.lower_color = main_color(n + 16);
+        if (cell.dots & 1) {
+          cell.color =
+              (before.dots & 1) != 0 && n[before.color] != 0 ? before.color : main_color(n);
+        }
+        if (cell.dots & 2) {
+          cell.lower_color = (before.dots & 2) != 0 && n[16 + before.lower_color] != 0
+                                 ? before.lower_color
+                                 : main_color(n + 16);
+        }
       }
       std::fill(n, n + groups * 16, 0u);
     }
@@ -121,7 +136,8 @@ class CellPainter : public Painter {
   void forget() override { shown_valid_ = false; }
 
   std::string paint(const Framebuffer& screen) override {
-    CellGrid grid = encode(screen, layout_.cols, layout_.rows, glyphs_);
+    CellGrid grid =
+        encode(screen, layout_.cols, layout_.rows, glyphs_, shown_valid_ ? &shown_ : nullptr);
     std::string bytes =
         shown_valid_ ? repaint_bytes(shown_, grid, layout_) : full_paint_bytes(grid, layout_);
     shown_ = std::move(grid);

@@ -47,7 +47,8 @@ class Painter {
 
 /// The painter of character cells in `glyphs`, in a terminal of `term_cols`
 /// x `term_rows` cells, the picture placed by fit_layout(). A full picture
-/// is full_paint_bytes(), a change repaint_bytes().
+/// is full_paint_bytes(), a change repaint_bytes(); between the two, cells
+/// keep their colours as encode() does with the cells shown before.
 std::unique_ptr<Painter> make_cell_painter(Glyphs glyphs, int term_cols, int term_rows);
 
 /// Turns the framebuffer into `cols` x `rows` cells. With braille, dot
@@ -59,7 +60,16 @@ std::unique_ptr<Painter> make_cell_painter(Glyphs glyphs, int term_cols, int ter
 /// of most of the lit pixels it covers, a half block dot's the colour of
 /// most of the lit pixels that dot covers; a tie goes to the lower colour
 /// index. `cols` must be 1..kMaxCols and `rows` 1..kMaxRows.
-CellGrid encode(const Framebuffer& fb, int cols, int rows, Glyphs glyphs = Glyphs::kBraille);
+///
+/// With `keep` (the cells shown before, of the same size and glyphs), a
+/// braille cell or half block dot that was lit keeps the colour it showed
+/// while some of its lit pixels still have that colour: where lines of
+/// several colours cross, the cell's colour then changes only when its
+/// colour leaves it, not whenever the count tips, which spares a tumbling
+/// picture both the flicker and the bytes. A `keep` of another size is
+/// ignored.
+CellGrid encode(const Framebuffer& fb, int cols, int rows, Glyphs glyphs = Glyphs::kBraille,
+                const CellGrid* keep = nullptr);
 
 }  // namespace terminal
 }  // namespace platform

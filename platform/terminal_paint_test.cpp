@@ -136,6 +136,67 @@ TEST(TerminalEncode, HalfBlocksGiveEachDotItsOwnColour) {
   }
 }
 
+// A lit cell keeps the colour it showed while that colour is still among
+// its pixels; only then does the colour of most of them decide.
+TEST(TerminalEncode, ACellKeepsItsColourWhileThatColourIsStillInIt) {
+  struct Pixel {
+    int x, y;
+    uint8_t color;
+  };
+  struct Case {
+    const char* what;
+    Glyphs glyphs;
+    Cell before;
+    std::vector<Pixel> pixels;  // all in cell (0, 0)
+    Cell want;
+  };
+  // At 320 x 120 braille cells a pixel is a dot; a half block dot there is
+  // 2 x 2 pixels, the first cell's upper dot from (0, 0), its lower from
+  // (0, 2).
+  const std::vector<Case> cases = {
+      {"kept though outnumbered",
+       Glyphs::kBraille,
+       {0x01, 12, 0},
+       {{0, 0, 12}, {1, 0, 9}, {0, 1, 9}, {1, 1, 9}},
+       {0x1b, 12, 0}},
+      {"gone: the most pixels decide",
+       Glyphs::kBraille,
+       {0x01, 12, 0},
+       {{0, 0, 9}, {1, 0, 3}, {0, 1, 3}},
+       {0x0b, 3, 0}},
+      {"unlit before: the most pixels decide",
+       Glyphs::kBraille,
+       {0, 0, 0},
+       {{0, 0, 12}, {1, 0, 9}, {0, 1, 9}},
+       {0x0b, 9, 0}},
+      {"half blocks: each dot keeps its own",
+       Glyphs::kHalfBlocks,
+       {0x03, 5, 6},
+       {{0, 0, 5}, {1, 0, 7}, {0, 1, 7}, {0, 2, 6}, {1, 2, 9}, {0, 3, 9}},
+       {0x03, 5, 6}},
+      {"half blocks: lit only now, and gone",
+       Glyphs::kHalfBlocks,
+       {0x02, 0, 4},
+       {{0, 0, 4}, {1, 0, 2}, {0, 1, 2}, {0, 2, 8}},
+       {0x03, 2, 8}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const int rows = 120;
+    CellGrid before(320, rows, c.glyphs);
+    before.cells[0] = c.before;
+    Framebuffer fb;
+    for (const Pixel& p : c.pixels) fb.set(p.x, p.y, p.color);
+    const CellGrid g = encode(fb, 320, rows, c.glyphs, &before);
+    EXPECT_EQ(g.at(0, 0), c.want);
+    // Without the cells shown before, or with cells of another size, the
+    // colour of most pixels.
+    EXPECT_EQ(g.at(0, 0).dots, encode(fb, 320, rows, c.glyphs).at(0, 0).dots);
+    const CellGrid other(319, rows, c.glyphs);
+    EXPECT_EQ(encode(fb, 320, rows, c.glyphs, &other), encode(fb, 320, rows, c.glyphs));
+  }
+}
+
 // ---- The cell painter -------------------------------------------------------
 
 // The painter keeps what it sent: the whole picture first and after the
@@ -155,8 +216,13 @@ TEST(TerminalCellPainter, SendsAllOfThePictureOnlyWhenTheTerminalMayNotShowIt) {
     const std::unique_ptr<Painter> painter = make_cell_painter(glyphs, 80, 24);
     EXPECT_EQ(painter->paint(a), full_paint_bytes(cells(a, l80), l80));
     EXPECT_EQ(painter->paint(a), "");
+    // Between pictures the cells keep their colours (encode() with the
+    // cells shown); a full picture starts afresh.
+    const CellGrid a80 = cells(a, l80);
+    const CellGrid b_after_a = encode(b, l80.cols, l80.rows, glyphs, &a80);
+    EXPECT_FALSE(b_after_a == cells(b, l80));  // where the lines cross
     const std::string change = painter->paint(b);
-    EXPECT_EQ(change, repaint_bytes(cells(a, l80), cells(b, l80), l80));
+    EXPECT_EQ(change, repaint_bytes(a80, b_after_a, l80));
     EXPECT_NE(change, "");
     painter->forget();
     EXPECT_EQ(painter->paint(b), full_paint_bytes(cells(b, l80), l80));
