@@ -36,24 +36,35 @@ int16_t reject(int16_t code) {
   return 0;
 }
 
-}  // namespace
+// The names written directly before "(", from the left: `known(name,
+// length)` is asked about each until it says no. The start of that name,
+// or kEveryNameKnown when every name is known.
+constexpr size_t kEveryNameKnown = static_cast<size_t>(-1);
 
-int16_t check_function_names(const char* text) {
+template <typename Known>
+size_t first_unknown_name(const char* text, Known known) {
   size_t i = 0;
   for (;;) {
     while (in_set(text[i], kSkippedBetweenNames)) ++i;
     const size_t start = i;
     while (in_set(text[i], kNameChars)) ++i;
-    if (text[i] == '(') {
-      // The name runs from `start` to just before "("; it is never empty,
-      // since "(" is among the skipped characters.
-      const size_t len = i - start;
-      if (expr_function_named(text + start, len) == nullptr) return 0;
-    }
-    if (text[i] == '\0') return 1;
+    // The name runs from `start` to just before "("; it is never empty,
+    // since "(" is among the skipped characters.
+    if (text[i] == '(' && !known(text + start, i - start)) return start;
+    if (text[i] == '\0') return kEveryNameKnown;
     ++i;  // over the character reached, whatever it is
-    if (text[i] == '\0') return 1;
+    if (text[i] == '\0') return kEveryNameKnown;
   }
+}
+
+bool is_function_name(const char* name, size_t length) {
+  return expr_function_named(name, length) != nullptr;
+}
+
+}  // namespace
+
+int16_t check_function_names(const char* text) {
+  return first_unknown_name(text, is_function_name) == kEveryNameKnown ? 1 : 0;
 }
 
 int16_t check_expression(char* text) { return check_expression_at(text, nullptr); }
@@ -62,33 +73,27 @@ namespace {
 
 bool is_blank_removed(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// The first name written directly before "(" that is neither a function nor
-// one of the other names the check replaces, in a text without blanks, upper
-// case, before the replacements; scanned as check_function_names() does.
-int32_t unknown_name_position(const char* text) {
-  size_t i = 0;
-  for (;;) {
-    while (in_set(text[i], kSkippedBetweenNames)) ++i;
-    const size_t start = i;
-    while (in_set(text[i], kNameChars)) ++i;
-    if (text[i] == '(') {
-      const size_t len = i - start;
-      bool known = expr_function_named(text + start, len) != nullptr ||
-                   (len == 2 && std::strncmp(text + start, "PI", 2) == 0);
-      for (const ExprFunction& f : expr_functions) {
-        if (f.alias != nullptr && std::strlen(f.alias) == len) {
-          char upper[16];
-          std::snprintf(upper, sizeof upper, "%s", f.alias);
-          str_upper(upper);
-          if (std::strncmp(upper, text + start, len) == 0) known = true;
-        }
-      }
-      if (!known) return static_cast<int32_t>(start);
+// A function's name or one of the other names the check replaces, in a
+// text without blanks, upper case, before the replacements.
+bool is_name_before_replacement(const char* name, size_t length) {
+  if (is_function_name(name, length)) return true;
+  if (length == 2 && std::strncmp(name, "PI", 2) == 0) return true;
+  for (const ExprFunction& f : expr_functions) {
+    if (f.alias != nullptr && std::strlen(f.alias) == length) {
+      char upper[16];
+      std::snprintf(upper, sizeof upper, "%s", f.alias);
+      str_upper(upper);
+      if (std::strncmp(upper, name, length) == 0) return true;
     }
-    if (text[i] == '\0') return -1;
-    ++i;
-    if (text[i] == '\0') return -1;
   }
+  return false;
+}
+
+// The first name written directly before "(" that is neither a function nor
+// one of the other names the check replaces, or -1.
+int32_t unknown_name_position(const char* text) {
+  const size_t start = first_unknown_name(text, is_name_before_replacement);
+  return start == kEveryNameKnown ? -1 : static_cast<int32_t>(start);
 }
 
 }  // namespace

@@ -46,7 +46,7 @@ int dos_key_codes(const KeyPress& key, int codes[2]) {
   switch (key.named) {
     case NamedKey::kNone:
       break;
-    case NamedKey::kEscape: return one(27, codes);
+    case NamedKey::kEscape: return one(kCodeEscape, codes);
     case NamedKey::kEnter: return one(key.ctrl ? 10 : 13, codes);
     case NamedKey::kBackspace: return one(key.ctrl ? 127 : 8, codes);
     case NamedKey::kTab: return key.shift ? extended(15, codes) : one(9, codes);
@@ -65,12 +65,12 @@ int dos_key_codes(const KeyPress& key, int codes[2]) {
       return extended(base + n, codes);
     }
     case NamedKey::kHome: return extended(71, codes);
-    case NamedKey::kUp: return extended(72, codes);
+    case NamedKey::kUp: return extended(kScanUp, codes);
     case NamedKey::kPageUp: return extended(73, codes);
-    case NamedKey::kLeft: return extended(75, codes);
-    case NamedKey::kRight: return extended(77, codes);
+    case NamedKey::kLeft: return extended(kScanLeft, codes);
+    case NamedKey::kRight: return extended(kScanRight, codes);
     case NamedKey::kEnd: return extended(79, codes);
-    case NamedKey::kDown: return extended(80, codes);
+    case NamedKey::kDown: return extended(kScanDown, codes);
     case NamedKey::kPageDown: return extended(81, codes);
     case NamedKey::kInsert: return extended(82, codes);
     case NamedKey::kDelete: return extended(83, codes);

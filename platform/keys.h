@@ -35,6 +35,14 @@ constexpr int kCodeExtended = 0;  ///< first code of an extended key
 constexpr int kCodeCtrlQ = 17;
 constexpr int kCodeEscape = 27;
 
+/// Scan codes (the second code of an extended key) of keys the viewer
+/// steers or ends with.
+constexpr int kScanAltQ = 16;
+constexpr int kScanUp = 72;
+constexpr int kScanLeft = 75;
+constexpr int kScanRight = 77;
+constexpr int kScanDown = 80;
+
 /// True for the first code of a key that ends the viewer's run: ESC,
 /// Ctrl-Q and every extended key (Alt-Q among them). The drivers end a
 /// pause early for these; the viewer's frame loop ends on them.

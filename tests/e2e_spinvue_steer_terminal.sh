@@ -25,12 +25,12 @@ source "$(dirname "$0")/lib/spinvue_tmux.sh"
 
 cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
-pane() { tm capture-pane -p -e -t view; }
+# The pane with its colour codes.
+styled_pane() { tm capture-pane -p -e -t view; }
 # The cells' characters, without trailing blanks: how cells were painted
 # (blanks written or never touched, colour codes of blanks) depends on the
 # pictures before, what is on screen does not.
-cells() { tm capture-pane -p -t view | sed 's/ *$//'; }
-braille_count() { tm capture-pane -p -t view | LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | wc -l; }
+cells() { pane | sed 's/ *$//'; }
 flag() { tm display -p -t view "#{$1}"; }
 mouse_flags() {
   echo "$(flag mouse_any_flag)$(flag mouse_sgr_flag)$(flag mouse_button_flag)$(flag mouse_standard_flag)"
@@ -62,11 +62,11 @@ keep_tmux_server
 tm new-session -d -s view -x 100 -y 30 "bash run_viewer.sh --steer cube" || fail "tmux did not start"
 wait_for viewer.pid || fail "the viewer did not start"
 for _ in $(seq 100); do [ "$(braille_count)" -gt 20 ] && break; sleep 0.05; done
-[ "$(braille_count)" -gt 20 ] || fail "no figure in braille cells:"$'\n'"$(pane)"
+[ "$(braille_count)" -gt 20 ] || fail "no figure in braille cells:"$'\n'"$(styled_pane)"
 [ "$(flag mouse_sgr_flag)$(flag mouse_button_flag)" = 11 ] ||
   fail "mouse reports not asked for (flags any, sgr, button, standard: $(mouse_flags))"
-a=$(pane); changed=0
-for _ in $(seq 100); do sleep 0.05; [ "$(pane)" != "$a" ] && { changed=1; break; }; done
+a=$(styled_pane); changed=0
+for _ in $(seq 100); do sleep 0.05; [ "$(styled_pane)" != "$a" ] && { changed=1; break; }; done
 [ $changed = 1 ] || fail "the figure does not spin"
 tm send-keys -t view Space
 steady frozen

@@ -24,10 +24,6 @@ cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
 keep_tmux_server
 
-pane() { tm capture-pane -p -t view; }
-# The braille characters on screen (U+2800..U+28FF), one a line.
-braille_count() { pane | LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | wc -l; }
-
 # Checks that every braille character of the pane lies within columns
 # [first, first+width) and that some lie in the picture's outer columns.
 within_bounds() {

@@ -26,9 +26,6 @@ cp "$SOURCE_DIR/scenes/cube.qmz" . || fail "no sample scene scenes/cube.qmz"
 
 keep_tmux_server
 
-pane() { tm capture-pane -p -t view; }
-braille_count() { pane | LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | wc -l; }
-
 start() {  # ARGS...: a new pane running the viewer, its figure on screen
   rm -f status stty.before stty.after viewer.pid
   tm new-session -d -s view -x 80 -y 24 "bash run_viewer.sh $*" || fail "tmux did not start"

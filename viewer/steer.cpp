@@ -4,18 +4,11 @@
 #include <cmath>
 
 #include "common/numeric.h"
+#include "platform/keys.h"
 
 namespace {
 
 using platform::InputEvent;
-
-constexpr int kKeyEsc = 27;
-constexpr int kKeyCtrlQ = 17;
-constexpr int kScanUp = 72;
-constexpr int kScanDown = 80;
-constexpr int kScanLeft = 75;
-constexpr int kScanRight = 77;
-constexpr int kScanAltQ = 16;
 
 double dot(const double (&p)[3], const double (&q)[3]) {
   return p[0] * q[0] + p[1] * q[1] + p[2] * q[2];
@@ -150,14 +143,14 @@ void Steering::draw() {
 bool Steering::apply(const InputEvent& e) {
   switch (e.kind) {
     case InputEvent::Kind::kKey:
-      if (e.key == 0) {
+      if (e.key == platform::kCodeExtended) {
         double right = 0.0, up = 0.0;
         switch (e.scan) {
-          case kScanUp: up = kSteerKeyTurn; break;
-          case kScanDown: up = -kSteerKeyTurn; break;
-          case kScanLeft: right = -kSteerKeyTurn; break;
-          case kScanRight: right = kSteerKeyTurn; break;
-          case kScanAltQ: return false;
+          case platform::kScanUp: up = kSteerKeyTurn; break;
+          case platform::kScanDown: up = -kSteerKeyTurn; break;
+          case platform::kScanLeft: right = -kSteerKeyTurn; break;
+          case platform::kScanRight: right = kSteerKeyTurn; break;
+          case platform::kScanAltQ: return false;
           default: return true;  // other extended keys do nothing here
         }
         turn(right, up);
@@ -166,8 +159,8 @@ bool Steering::apply(const InputEvent& e) {
         return true;
       }
       switch (e.key) {
-        case kKeyEsc:
-        case kKeyCtrlQ:
+        case platform::kCodeEscape:
+        case platform::kCodeCtrlQ:
         case 'q':
         case 'Q': return false;
         case '+':

@@ -14,6 +14,9 @@
 #   keep_tmux_server   a session that stays for the whole test keeps the
 #                      server up between the runs' sessions (a server that
 #                      is ending after its last session refuses a new one)
+#   pane               the characters of the session "view" (no colours)
+#   braille_count      how many braille characters (U+2800..U+28FF) pane
+#                      shows
 
 [ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || { echo "FAIL: spinvue not built"; exit 1; }
 
@@ -41,3 +44,6 @@ wait_for() {
 }
 
 keep_tmux_server() { tm new-session -d -s keep "sleep 600" || fail "tmux did not start"; }
+
+pane() { tm capture-pane -p -t view; }
+braille_count() { pane | LC_ALL=C grep -o $'\xe2[\xa0-\xa3][\x80-\xbf]' | wc -l; }
