@@ -27,26 +27,44 @@ missing() { # MEASURE GOAL WHY
   row "$1" "not measured" "$2" "$3"
 }
 
-# The median over the repetitions of one benchmark (its full name, matched
-# exactly) in a column of Google Benchmark's CSV: cpu_time (in ns) or a
-# counter. Empty when the benchmark does not exist or failed.
-bench_median() { # BINARY NAME [COLUMN]
-  local binary=$1 name=$2 column=${3:-cpu_time} filter
-  filter="^$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$name")\$"
-  "$binary" --benchmark_filter="$filter" --benchmark_repetitions="$repetitions" \
-    --benchmark_report_aggregates_only=true --benchmark_format=csv 2>/dev/null |
-    awk -F, -v want="$name" -v column="$column" '
-      { gsub(/"/, "") }
-      $1 == "name" { for (i = 1; i <= NF; ++i) { if ($i == column) c = i; if ($i == "time_unit") u = i }; next }
-      function value() {
-        v = $(c)
-        if (column ~ /_time$/) v *= ($(u) == "s" ? 1e9 : $(u) == "ms" ? 1e6 : $(u) == "us" ? 1e3 : 1)
+# The medians over the repetitions of benchmarks of one binary (full names,
+# matched exactly) in a column of Google Benchmark's CSV: cpu_time (in ns)
+# or a counter. They run in one process with their repetitions interleaved
+# at random, so that a drift in the machine's speed falls on all of them
+# alike. One line a name, in order; empty where a benchmark does not exist
+# or failed.
+bench_medians() { # BINARY COLUMN NAME...
+  local binary=$1 column=$2 name json alternatives=()
+  shift 2
+  for name in "$@"; do alternatives+=("$(sed 's/[][\\.^$*+?(){}|]/\\&/g' <<<"$name")"); done
+  # JSON, one field a line: the CSV reporter refuses benchmarks whose
+  # counters differ in one run.
+  json=$("$binary" --benchmark_filter="^($(IFS='|'; echo "${alternatives[*]}"))\$" \
+    --benchmark_repetitions="$repetitions" --benchmark_enable_random_interleaving=true \
+    --benchmark_report_aggregates_only=true --benchmark_format=json 2>/dev/null) || true
+  for name in "$@"; do
+    awk -v want="$name" -v column="$column" '
+      function field() { v = $0; sub(/^[^:]*: */, "", v); sub(/,$/, "", v); gsub(/"/, "", v); return v }
+      $1 == "\"name\":" { at = field() }
+      $1 == "\"" column "\":" { value[at] = field() }
+      $1 == "\"time_unit\":" { unit[at] = field() }
+      function scaled(n) {
+        v = value[n]
+        if (column ~ /_time$/) v *= (unit[n] == "s" ? 1e9 : unit[n] == "ms" ? 1e6 : unit[n] == "us" ? 1e3 : 1)
         return v
       }
       # The median of the repetitions; a single run has no aggregates.
-      c && $1 == want "_median" && $(c) != "" { median = value() }
-      c && $1 == want && $(c) != "" { single = value() }
-      END { if (median != "") print median; else if (single != "") print single }'
+      END {
+        if ((want "_median") in value) print scaled(want "_median")
+        else if (want in value) print scaled(want)
+        else print ""
+      }' <<<"$json"
+  done
+}
+
+# The median of one benchmark, as bench_medians gives it.
+bench_median() { # BINARY NAME [COLUMN]
+  bench_medians "$1" "${3:-cpu_time}" "$2"
 }
 
 # Whether a benchmark binary has a benchmark of that exact name.
@@ -84,8 +102,9 @@ bench_row() { # MEASURE BINARY NAME REFERENCE_NAME GOAL [NOTE]
     missing "$measure" "$goal" "$2 has no $3 or $4"
     return
   fi
-  row "$measure" "$(ratio "$(bench_median "$binary" "$name")" "$(bench_median "$binary" "$reference")")" \
-    "$goal" "$note"
+  local medians
+  mapfile -t medians < <(bench_medians "$binary" cpu_time "$name" "$reference")
+  row "$measure" "$(ratio "${medians[0]:-}" "${medians[1]:-}")" "$goal" "$note"
 }
 
 # ---- The rows ---------------------------------------------------------------
