@@ -187,11 +187,6 @@ void set_up_torus(Viewer& viewer, int rows, int columns, int16_t lim, float step
   turn_view(viewer);
 }
 
-void set_up_largest(Viewer& viewer, int16_t lim) {
-  set_up_torus(viewer, weft_test::kLargestTorusRows, weft_test::kLargestTorusColumns, lim,
-               viewer.settings.phi);
-}
-
 // `count` successive frames of the torus tumbling.
 std::vector<Framebuffer> tumble_frames(int rows, int columns, int16_t lim, float step, int count) {
   Viewer viewer;
@@ -211,7 +206,8 @@ std::vector<Framebuffer> largest_frames(int16_t lim) {
 
 void BM_DrawLargestScene(benchmark::State& state) {
   Viewer viewer;
-  set_up_largest(viewer, 10);
+  set_up_torus(viewer, weft_test::kLargestTorusRows, weft_test::kLargestTorusColumns, 10,
+               viewer.settings.phi);
   for (auto _ : state) {
     project_scene(viewer.scene, viewer.view, viewer.perspective, viewer.settings.size, 0,
                   viewer.projected);
