@@ -11,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/image_png.h"
 #include "platform/image_svg.h"
+#include "viewer/html_page.h"
 
 namespace {
 
@@ -65,6 +66,10 @@ bool add_gif_frames(Viewer& viewer, int32_t count, platform::GifWriter& gif) {
 }
 
 int run_export(Viewer& viewer, const ViewerOptions& options) {
+  // The page scales the figure to its own window: it gets the settings as
+  // they are before the picture's scaling below.
+  const ViewerSettings settings_in_force = viewer.settings;
+  const uint32_t first_random_state = viewer.random.state();
   viewer.screen = platform::Framebuffer(options.width, options.height);
   centre_on_screen(viewer.view, viewer.screen);
   viewer.settings.size = export_size(viewer.settings.size, options.width, options.height);
@@ -106,6 +111,20 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
       platform::GifWriter gif;
       return gif.begin(file, options.width, options.height, platform::kPalette, pause_ms) &&
              add_gif_frames(viewer, options.frames, gif) && gif.finish();
+    });
+    if (!written) return kViewerExitNoPicture;
+  }
+  if (!options.html.empty()) {
+    HtmlPageContent content;
+    content.scene = &viewer.scene;
+    content.settings = &settings_in_force;
+    content.seed = first_random_state;
+    content.depth_cue = viewer.depth_cue;
+    content.name = std::strcmp(settings_in_force.file, "-") == 0 ? "standard input"
+                                                                 : settings_in_force.file;
+    const std::string page = html_page(content);
+    const bool written = write_file(options.html, [&](std::FILE* file) {
+      return std::fwrite(page.data(), 1, page.size(), file) == page.size();
     });
     if (!written) return kViewerExitNoPicture;
   }
