@@ -120,8 +120,8 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
     content.settings = &settings_in_force;
     content.seed = first_random_state;
     content.depth_cue = viewer.depth_cue;
-    content.name = std::strcmp(settings_in_force.file, "-") == 0 ? "standard input"
-                                                                 : settings_in_force.file;
+    content.name =
+        std::strcmp(settings_in_force.file, "-") == 0 ? "standard input" : settings_in_force.file;
     const std::string page = html_page(content);
     const bool written = write_file(options.html, [&](std::FILE* file) {
       return std::fwrite(page.data(), 1, page.size(), file) == page.size();

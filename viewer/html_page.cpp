@@ -89,7 +89,7 @@ std::string scene_json(const HtmlPageContent& content) {
 
   PerspectiveView perspective;  // the page can switch to it at any time
   setup_perspective(perspective);
-  const float* const parts[] = {perspective.eye, perspective.plane_point,
+  const float* const parts[] = {perspective.eye,          perspective.plane_point,
                                 perspective.plane_normal, &perspective.plane_offset,
                                 perspective.screen_right, perspective.screen_up};
   const int part_sizes[] = {3, 3, 3, 1, 3, 3};
@@ -179,8 +179,7 @@ std::string json_string(const std::string& text) {
 }
 
 std::string base64(const uint8_t* data, size_t size) {
-  static const char kDigits[] =
-      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static const char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   out.reserve((size + 2) / 3 * 4);
   size_t i = 0;

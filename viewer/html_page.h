@@ -22,9 +22,9 @@
 struct HtmlPageContent {
   const Scene* scene = nullptr;
   const ViewerSettings* settings = nullptr;
-  uint32_t seed = 0;        ///< the state the random sequence starts from
-  bool depth_cue = false;   ///< --depth-cue
-  std::string name;         ///< the scene's name as the page shows it, any bytes
+  uint32_t seed = 0;       ///< the state the random sequence starts from
+  bool depth_cue = false;  ///< --depth-cue
+  std::string name;        ///< the scene's name as the page shows it, any bytes
 };
 
 /// The whole page.

@@ -92,8 +92,8 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       }
     }
     if (known) continue;
-    static const char* const kValued[] = {"--seed",   "--png",  "--gif",      "--svg", "--html",
-                                          "--frame",  "--frames", "--size", "--terminal"};
+    static const char* const kValued[] = {"--seed",  "--png",    "--gif",  "--svg",     "--html",
+                                          "--frame", "--frames", "--size", "--terminal"};
     for (const char* valued : kValued) known = known || name == valued;
     if (!known) {
       // Not one of ours: an argument as on the classic command line.
