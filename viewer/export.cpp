@@ -9,6 +9,7 @@
 
 #include "common/numeric.h"
 #include "platform/atomic_file.h"
+#include "platform/files.h"
 #include "platform/image_png.h"
 #include "platform/image_svg.h"
 #include "viewer/html_page.h"
@@ -41,6 +42,15 @@ bool write_file(const std::string& path, const std::function<bool(std::FILE*)>& 
   if (reason.empty()) return true;
   std::fprintf(stderr, "spinvue: %s: cannot be written: %s\n", path.c_str(), reason.c_str());
   return false;
+}
+
+// The scene's name as its page shows it: the file's own name, found
+// case-blind as the loader found it, without its folder.
+std::string page_name(const char* file) {
+  if (std::strcmp(file, "-") == 0) return "standard input";
+  const std::string path = platform::resolve_case_blind(file);
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -120,8 +130,7 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
     content.settings = &settings_in_force;
     content.seed = first_random_state;
     content.depth_cue = viewer.depth_cue;
-    content.name =
-        std::strcmp(settings_in_force.file, "-") == 0 ? "standard input" : settings_in_force.file;
+    content.name = page_name(settings_in_force.file);
     const std::string page = html_page(content);
     const bool written = write_file(options.html, [&](std::FILE* file) {
       return std::fwrite(page.data(), 1, page.size(), file) == page.size();

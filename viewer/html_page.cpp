@@ -1,7 +1,10 @@
 #include "viewer/html_page.h"
 
 #include <cstring>
+#include <new>
 #include <vector>
+
+#include <zlib.h>
 
 #include "viewer/projection.h"
 
@@ -59,8 +62,58 @@ uint32_t bits_of(float value) {
   return bits;
 }
 
-void append_little_endian(std::vector<uint8_t>& out, uint32_t value, int bytes) {
-  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<uint8_t>(value >> (8 * i)));
+// The bytes of `values` (each `width` bytes, little-endian) appended as
+// `width` planes: all the lowest bytes, then all the next ones, and so on.
+// Bytes of one rank resemble each other far more than neighbouring bytes
+// do, which is what the compression finds.
+void append_planes(std::vector<uint8_t>& out, const std::vector<uint32_t>& values, int width) {
+  for (int plane = 0; plane < width; ++plane) {
+    for (uint32_t value : values) out.push_back(static_cast<uint8_t>(value >> (8 * plane)));
+  }
+}
+
+// The scene as the page reads it, all in one run of bytes:
+//   the 3 x point_count coordinates (x, y, z of point 1, then of point 2...)
+//   as 32-bit floats, in 4 planes;
+//   the path's point numbers, each as its difference from the one before
+//   (from 0, modulo 65536), 16 bits in 2 planes;
+//   one byte a step: 0 moves, 16 + c draws in colour c (the step's colour's
+//   low four bits, as the viewer draws it).
+std::vector<uint8_t> scene_data(const Scene& scene) {
+  std::vector<uint32_t> coordinates;
+  coordinates.reserve(static_cast<size_t>(scene.point_count) * 3);
+  for (int i = 1; i <= scene.point_count; ++i) {
+    coordinates.push_back(bits_of(scene.points[i].x));
+    coordinates.push_back(bits_of(scene.points[i].y));
+    coordinates.push_back(bits_of(scene.points[i].z));
+  }
+  std::vector<uint32_t> differences;
+  differences.reserve(scene.path_count);
+  uint16_t previous = 0;
+  for (int i = 1; i <= scene.path_count; ++i) {
+    differences.push_back(static_cast<uint16_t>(scene.path[i].point - previous));
+    previous = scene.path[i].point;
+  }
+  std::vector<uint8_t> data;
+  data.reserve(coordinates.size() * 4 + differences.size() * 3);
+  append_planes(data, coordinates, 4);
+  append_planes(data, differences, 2);
+  for (int i = 1; i <= scene.path_count; ++i) {
+    const int16_t color = scene.path[i].color;
+    data.push_back(color == 0 ? uint8_t{0} : static_cast<uint8_t>(16 | (color & 15)));
+  }
+  return data;
+}
+
+// `data` compressed (zlib's format, which a browser unpacks by itself) and
+// in base64.
+std::string packed_data(const std::vector<uint8_t>& data) {
+  uLongf size = compressBound(static_cast<uLong>(data.size()));
+  std::vector<uint8_t> packed(size);
+  if (compress2(packed.data(), &size, data.data(), static_cast<uLong>(data.size()), 9) != Z_OK) {
+    throw std::bad_alloc();  // with a buffer of compressBound(), only memory can lack
+  }
+  return base64(packed.data(), size);
 }
 
 // The scene's part of the page, as one JSON object. Floats go in as their
@@ -70,22 +123,8 @@ std::string scene_json(const HtmlPageContent& content) {
   const Scene& scene = *content.scene;
   const ViewerSettings& s = *content.settings;
 
-  std::vector<uint8_t> points;
-  points.reserve(static_cast<size_t>(scene.point_count) * 12);
-  for (int i = 1; i <= scene.point_count; ++i) {
-    append_little_endian(points, bits_of(scene.points[i].x), 4);
-    append_little_endian(points, bits_of(scene.points[i].y), 4);
-    append_little_endian(points, bits_of(scene.points[i].z), 4);
-  }
-  // The point numbers, then a byte a step: 0 moves, 16 + c draws in colour c
-  // (the step's colour's low four bits, as the viewer draws it).
-  std::vector<uint8_t> steps;
-  steps.reserve(static_cast<size_t>(scene.path_count) * 3);
-  for (int i = 1; i <= scene.path_count; ++i) append_little_endian(steps, scene.path[i].point, 2);
-  for (int i = 1; i <= scene.path_count; ++i) {
-    const int16_t color = scene.path[i].color;
-    steps.push_back(color == 0 ? uint8_t{0} : static_cast<uint8_t>(16 | (color & 15)));
-  }
+  const std::vector<uint8_t> data = scene_data(scene);
+  const std::string packed = packed_data(data);
 
   PerspectiveView perspective;  // the page can switch to it at any time
   setup_perspective(perspective);
@@ -115,8 +154,8 @@ std::string scene_json(const HtmlPageContent& content) {
   json += ",\"perspective\":[" + perspective_bits + "]";
   json += ",\"pointCount\":" + std::to_string(scene.point_count);
   json += ",\"stepCount\":" + std::to_string(scene.path_count);
-  json += ",\"points\":\"" + base64(points.data(), points.size()) + "\"";
-  json += ",\"steps\":\"" + base64(steps.data(), steps.size()) + "\"";
+  json += ",\"dataBytes\":" + std::to_string(data.size());
+  json += ",\"data\":\"" + packed + "\"";
   json += "}";
   return json;
 }

@@ -48,27 +48,45 @@
   var pointCount = scene.pointCount, stepCount = scene.stepCount;
   var px = new Float32Array(pointCount + 1), py = new Float32Array(pointCount + 1),
       pz = new Float32Array(pointCount + 1);
-  (function () {
-    var bytes = bytesOf(scene.points), view = new DataView(bytes.buffer);
-    for (var i = 1; i <= pointCount; ++i) {
-      var at = (i - 1) * 12;
-      px[i] = view.getFloat32(at, true);
-      py[i] = view.getFloat32(at + 4, true);
-      pz[i] = view.getFloat32(at + 8, true);
-    }
-  })();
-  // Steps: the point numbers (16 bits each), then one byte each: 0 moves,
-  // 16 + c draws a line in colour c.
   var stepPoint = new Uint16Array(stepCount), stepCode = new Uint8Array(stepCount);
-  (function () {
-    var bytes = bytesOf(scene.steps), view = new DataView(bytes.buffer);
-    for (var i = 0; i < stepCount; ++i) {
-      stepPoint[i] = view.getUint16(2 * i, true);
-      stepCode[i] = bytes[2 * stepCount + i];
+  var faces = new Uint16Array(0);  // a corner count, then that many point numbers, and again
+
+  // The scene's bytes, unpacked by the browser (zlib's format).
+  function unpack(base64) {
+    var stream = new Blob([bytesOf(base64)]).stream()
+        .pipeThrough(new DecompressionStream('deflate'));
+    return new Response(stream).arrayBuffer().then(function (buffer) {
+      return new Uint8Array(buffer);
+    });
+  }
+  // The bytes as spinvue lays them out: the coordinates as 32-bit floats in
+  // 4 planes (all lowest bytes first), the path's point numbers as
+  // differences from the one before in 2 planes, one byte a step (0 moves,
+  // 16 + c draws in colour c), the faces' words as differences in 2 planes.
+  function readScene(bytes) {
+    if (bytes.length !== scene.dataBytes) throw new Error('the scene in the page is damaged');
+    var values = 3 * pointCount, word = new DataView(new ArrayBuffer(4)), at = 0, i, k;
+    for (i = 0; i < values; ++i) {
+      for (k = 0; k < 4; ++k) word.setUint8(k, bytes[k * values + i]);
+      var value = word.getFloat32(0, true), n = 1 + Math.floor(i / 3);
+      if (i % 3 === 0) px[n] = value; else if (i % 3 === 1) py[n] = value; else pz[n] = value;
     }
-  })();
-  // Faces (for the hidden lines): a corner count, then that many point numbers.
-  var faces = scene.faces ? new Uint16Array(bytesOf(scene.faces).buffer) : new Uint16Array(0);
+    at = 4 * values;
+    var point = 0;
+    for (i = 0; i < stepCount; ++i) {
+      point = (point + bytes[at + i] + 256 * bytes[at + stepCount + i]) & 0xffff;
+      stepPoint[i] = point;
+    }
+    at += 2 * stepCount;
+    stepCode.set(bytes.subarray(at, at + stepCount));
+    at += stepCount;
+    var words = scene.faceWords || 0, previous = 0;
+    faces = new Uint16Array(words);
+    for (i = 0; i < words; ++i) {
+      previous = (previous + bytes[at + i] + 256 * bytes[at + words + i]) & 0xffff;
+      faces[i] = previous;
+    }
+  }
 
   var settings = scene.settings;
   var startSize = floatOfBits(settings.size);
@@ -324,10 +342,10 @@
   // ends. Where faces cross each other, or a long face lies partly in front of
   // and partly behind another, the order can be wrong: a painter's drawing is
   // an approximation of true hidden lines.
-  var hiddenModes = faces.length > 0 ? ['off', 'hidden', 'faint'] : ['off'];
+  var hiddenModes = ['off'];
   var hiddenMode = 0;
   var faceStart = [], edgeColor = null, freeLines = [];
-  (function () {
+  function prepareFaces() {
     for (var at = 0; at < faces.length;) {
       var corners = faces[at];
       if (corners < 3 || at + 1 + corners > faces.length) break;
@@ -357,7 +375,8 @@
       }
     });
     edgeColor.forEach(function (c, key) { if (!onFace.has(key)) freeLines.push(key); });
-  })();
+    hiddenModes = ['off', 'hidden', 'faint'];
+  }
 
   // Fills the polygon of screen points (xs[k], ys[k]) with `color`: the
   // pixels whose centres lie inside it (even-odd rule), scanline by scanline.
@@ -611,22 +630,39 @@
     window.requestAnimationFrame(frame);
   }
 
-  document.getElementById('caption').textContent =
-      scene.name + ' \u2014 drag turns, wheel zooms, space freezes, r starts again, ' +
-      'p switches projection' + (hiddenModes.length > 1 ? ', h hides lines' : '');
-  if (still) document.body.className = 'still';
   // What a test or a measuring script may read; nothing here steers the page.
   window.spinvuePage = {
+    get ready() { return ready; },
     get framesDrawn() { return framesDrawn; },
     get drawMilliseconds() { return drawMilliseconds; },
     get hiddenMode() { return hiddenModes[hiddenMode]; },
     get frozen() { return frozen; }
   };
   var startTurns = stillFrame ? +stillFrame[1] : 0;
-  reset();
-  resize();
-  nextTurnAt = performance.now() + pause;
-  draw();
-  dirty = false;
-  window.requestAnimationFrame(frame);
+  var ready = false;  // the scene unpacked and drawn
+  if (still) document.body.className = 'still';
+  function start(bytes) {
+    readScene(bytes);
+    prepareFaces();
+    document.getElementById('caption').textContent =
+        scene.name + ' \u2014 drag turns, wheel zooms, space freezes, r starts again, ' +
+        'p switches projection' + (hiddenModes.length > 1 ? ', h hides lines' : '');
+    reset();
+    resize();
+    draw();
+    dirty = false;
+    ready = true;
+    window.requestAnimationFrame(frame);
+  }
+  function fail(error) {
+    var caption = document.getElementById('caption');
+    caption.textContent = scene.name + ': the page cannot show the scene: ' + error.message;
+    caption.style.color = '#f55';
+    document.body.className = '';
+    throw error;
+  }
+  if (typeof DecompressionStream === 'undefined') {
+    fail(new Error('this browser cannot unpack it (no DecompressionStream)'));
+  }
+  unpack(scene.data).then(start).catch(fail);
 })();

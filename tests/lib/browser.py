@@ -15,6 +15,7 @@ runs the actions in order:
     key:K              presses and releases the key K (a character, or
                        Space, ArrowLeft, ArrowRight, ArrowUp, ArrowDown)
     wheel:X,Y,DY       one turn of the wheel at (X, Y), DY < 0 away from the user
+    until:EXPRESSION   waits (up to 30 s) until EXPRESSION is true
     eval:EXPRESSION    prints the value of EXPRESSION (awaited when a promise)
                        as one line of JSON
 
@@ -244,6 +245,12 @@ def main(argv):
             elif name == "wheel":
                 x, y, dy = (float(v) for v in value.split(","))
                 browser.wheel(x, y, dy)
+            elif name == "until":
+                deadline = time.time() + 30
+                while not browser.evaluate(value):
+                    if time.time() > deadline:
+                        raise TimeoutError("still not true after 30 s: " + value)
+                    browser.pump(0.05)
             elif name == "eval":
                 print(json.dumps(browser.evaluate(value)), flush=True)
             else:
