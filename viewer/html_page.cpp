@@ -6,6 +6,7 @@
 
 #include <zlib.h>
 
+#include "scene/faces.h"
 #include "viewer/projection.h"
 
 // Built into the program from viewer/html_page.html and viewer/html_page.js
@@ -78,8 +79,12 @@ void append_planes(std::vector<uint8_t>& out, const std::vector<uint32_t>& value
 //   the path's point numbers, each as its difference from the one before
 //   (from 0, modulo 65536), 16 bits in 2 planes;
 //   one byte a step: 0 moves, 16 + c draws in colour c (the step's colour's
-//   low four bits, as the viewer draws it).
-std::vector<uint8_t> scene_data(const Scene& scene) {
+//   low four bits, as the viewer draws it);
+//   the faces (scene/faces.h) as words: the number of corners (3 or 4), then
+//   their point numbers, face after face; each word as its difference from
+//   the one before (from 0, modulo 65536), 16 bits in 2 planes.
+// `face_words` is set to the number of face words.
+std::vector<uint8_t> scene_data(const Scene& scene, size_t& face_words) {
   std::vector<uint32_t> coordinates;
   coordinates.reserve(static_cast<size_t>(scene.point_count) * 3);
   for (int i = 1; i <= scene.point_count; ++i) {
@@ -102,6 +107,19 @@ std::vector<uint8_t> scene_data(const Scene& scene) {
     const int16_t color = scene.path[i].color;
     data.push_back(color == 0 ? uint8_t{0} : static_cast<uint8_t>(16 | (color & 15)));
   }
+  std::vector<uint32_t> words;
+  uint16_t previous_word = 0;
+  const auto add_word = [&](uint16_t word) {
+    words.push_back(static_cast<uint16_t>(word - previous_word));
+    previous_word = word;
+  };
+  for (const SceneFace& face : find_faces(scene)) {
+    const int corners = face.is_quad() ? 4 : 3;
+    add_word(static_cast<uint16_t>(corners));
+    for (int k = 0; k < corners; ++k) add_word(face.corner[k]);
+  }
+  append_planes(data, words, 2);
+  face_words = words.size();
   return data;
 }
 
@@ -123,7 +141,8 @@ std::string scene_json(const HtmlPageContent& content) {
   const Scene& scene = *content.scene;
   const ViewerSettings& s = *content.settings;
 
-  const std::vector<uint8_t> data = scene_data(scene);
+  size_t face_words = 0;
+  const std::vector<uint8_t> data = scene_data(scene, face_words);
   const std::string packed = packed_data(data);
 
   PerspectiveView perspective;  // the page can switch to it at any time
@@ -154,6 +173,7 @@ std::string scene_json(const HtmlPageContent& content) {
   json += ",\"perspective\":[" + perspective_bits + "]";
   json += ",\"pointCount\":" + std::to_string(scene.point_count);
   json += ",\"stepCount\":" + std::to_string(scene.path_count);
+  json += ",\"faceWords\":" + std::to_string(face_words);
   json += ",\"dataBytes\":" + std::to_string(data.size());
   json += ",\"data\":\"" + packed + "\"";
   json += "}";

@@ -4,9 +4,9 @@
 // The page is viewer/html_page.html with the scene put in and the script
 // viewer/html_page.js (both built into the program). The scene goes in as
 // JSON: the settings in force, the seed, the perspective set-up, and the
-// points (32-bit floats) and the path (16-bit point numbers and one byte of
-// colour a step), compressed in zlib's format (which the browser unpacks
-// itself) and in base64. Whatever came from outside (the scene's name)
+// points (32-bit floats), the path (16-bit point numbers and one byte of
+// colour a step) and the faces the path encloses (scene/faces.h), compressed in zlib's format
+// (which the browser unpacks itself) and in base64. Whatever came from outside (the scene's name)
 // goes in escaped: as HTML text in the title, and inside the JSON with every
 // '<', '>' and '&' written as \u escapes, so that nothing in it can end the
 // script element or be read as markup.

@@ -49,7 +49,9 @@
   var px = new Float32Array(pointCount + 1), py = new Float32Array(pointCount + 1),
       pz = new Float32Array(pointCount + 1);
   var stepPoint = new Uint16Array(stepCount), stepCode = new Uint8Array(stepCount);
-  var faces = new Uint16Array(0);  // a corner count, then that many point numbers, and again
+  // The faces (for the hidden lines): a corner count (3 or 4), then that many
+  // point numbers, face after face.
+  var faces = new Uint16Array(0);
 
   // The scene's bytes, unpacked by the browser (zlib's format).
   function unpack(base64) {
