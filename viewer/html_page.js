@@ -346,113 +346,136 @@
   // an approximation of true hidden lines.
   var hiddenModes = ['off'];
   var hiddenMode = 0;
-  var faceStart = [], edgeColor = null, freeLines = [];
+  var faceCount = 0, faceAt = null, faceEdge = null;  // faceEdge: 4 colours a face, -1 for none
+  var freeCount = 0, freeFrom = null, freeTo = null, freeColor = null;
+  var sortKeys = null;
+  function edgeKey(p, q) { return p < q ? p * 65536 + q : q * 65536 + p; }
   function prepareFaces() {
+    var starts = [];
     for (var at = 0; at < faces.length;) {
       var corners = faces[at];
-      if (corners < 3 || at + 1 + corners > faces.length) break;
-      faceStart.push(at);
+      if (corners < 3 || corners > 4 || at + 1 + corners > faces.length) break;
+      starts.push(at);
       at += 1 + corners;
     }
-    if (faceStart.length === 0) return;
-    // Edge "a b" (a < b) -> the colour code the path last drew it in.
-    edgeColor = new Map();
-    var havePrevious = false, previous = 0;
-    for (var i = 0; i < stepCount; ++i) {
+    if (starts.length === 0) return;
+    // Each drawn segment with the colour the path last drew it in.
+    var edgeColor = new Map();
+    var havePrevious = false, previous = 0, i, k;
+    for (i = 0; i < stepCount; ++i) {
       var n = stepPoint[i];
       if (n < 1 || n > pointCount) continue;
       if (stepCode[i] !== 0) {
         var p = havePrevious ? previous : n;
-        if (p !== n) edgeColor.set(p < n ? p * 65536 + n : n * 65536 + p, stepCode[i] & 15);
+        if (p !== n) edgeColor.set(edgeKey(p, n), stepCode[i] & 15);
       }
       previous = n;
       havePrevious = true;
     }
+    faceCount = starts.length;
+    faceAt = new Uint32Array(starts);
+    faceEdge = new Int8Array(4 * faceCount).fill(-1);
     var onFace = new Set();
-    faceStart.forEach(function (at) {
-      var corners = faces[at];
-      for (var k = 0; k < corners; ++k) {
-        var p = faces[at + 1 + k], q = faces[at + 1 + (k + 1) % corners];
-        onFace.add(p < q ? p * 65536 + q : q * 65536 + p);
+    for (var f = 0; f < faceCount; ++f) {
+      var first = faceAt[f], corners = faces[first];
+      for (k = 0; k < corners; ++k) {
+        var key = edgeKey(faces[first + 1 + k], faces[first + 1 + (k + 1) % corners]);
+        var c = edgeColor.get(key);
+        if (c !== undefined) faceEdge[4 * f + k] = c;
+        onFace.add(key);
       }
-    });
-    edgeColor.forEach(function (c, key) { if (!onFace.has(key)) freeLines.push(key); });
+    }
+    var free = [];
+    edgeColor.forEach(function (c, key) { if (!onFace.has(key)) free.push(key, c); });
+    freeCount = free.length / 2;
+    freeFrom = new Uint16Array(freeCount);
+    freeTo = new Uint16Array(freeCount);
+    freeColor = new Uint8Array(freeCount);
+    for (i = 0; i < freeCount; ++i) {
+      freeFrom[i] = Math.floor(free[2 * i] / 65536);
+      freeTo[i] = free[2 * i] % 65536;
+      freeColor[i] = free[2 * i + 1];
+    }
+    sortKeys = new Float64Array(faceCount + freeCount);
     hiddenModes = ['off', 'hidden', 'faint'];
   }
 
-  // Fills the polygon of screen points (xs[k], ys[k]) with `color`: the
-  // pixels whose centres lie inside it (even-odd rule), scanline by scanline.
-  var crossings = [];
-  function fillPolygon(xs, ys, count, color) {
-    var top = Infinity, bottom = -Infinity;
-    for (var k = 0; k < count; ++k) {
-      if (ys[k] < top) top = ys[k];
-      if (ys[k] > bottom) bottom = ys[k];
-    }
-    top = Math.max(0, Math.ceil(top));
-    bottom = Math.min(height - 1, Math.floor(bottom));
+  // Fills the face's polygon of screen points (xs[k], ys[k]), taken as
+  // convex, with `color`: on each row, the pixels whose centres lie between
+  // the leftmost and the rightmost crossing of its edges with the row's
+  // centre line.
+  var xs = [0, 0, 0, 0], ys = [0, 0, 0, 0];
+  function fillFace(count, color) {
+    var top = Math.min(ys[0], ys[1], ys[2], count > 3 ? ys[3] : ys[2]);
+    var bottom = Math.max(ys[0], ys[1], ys[2], count > 3 ? ys[3] : ys[2]);
+    if (top < 0) top = 0;
+    if (bottom > height - 1) bottom = height - 1;
     for (var y = top; y <= bottom; ++y) {
-      var yc = y + 0.5;
-      crossings.length = 0;
+      var left = Infinity, right = -Infinity;
       for (var j = 0, i = count - 1; j < count; i = j++) {
-        var y0 = ys[i] + 0.5, y1 = ys[j] + 0.5;
-        if ((y0 <= yc) !== (y1 <= yc)) {
-          crossings.push(xs[i] + (yc - y0) * (xs[j] - xs[i]) / (y1 - y0));
+        var y0 = ys[i], y1 = ys[j];
+        if ((y0 <= y) !== (y1 <= y)) {
+          var x = xs[i] + (y - y0) * (xs[j] - xs[i]) / (y1 - y0);
+          if (x < left) left = x;
+          if (x > right) right = x;
         }
       }
-      crossings.sort(function (p, q) { return p - q; });
-      for (var c = 0; c + 1 < crossings.length; c += 2) {
-        var from = Math.max(0, Math.ceil(crossings[c] - 0.5));
-        var to = Math.min(width - 1, Math.ceil(crossings[c + 1] - 0.5) - 1);
-        if (to >= from) pixels.fill(color, y * width + from, y * width + to + 1);
-      }
+      if (left > right) continue;
+      var from = Math.max(0, Math.ceil(left)), to = Math.min(width - 1, Math.floor(right));
+      if (to >= from) pixels.fill(color, y * width + from, y * width + to + 1);
     }
   }
 
-  function drawEdge(p, q, colors) {
-    var key = p < q ? p * 65536 + q : q * 65536 + p;
-    var c = edgeColor.get(key);
-    if (c === undefined || !visible[p] || !visible[q]) return;
+  function drawSegment(p, q, c, colors) {
+    if (!visible[p] || !visible[q]) return;
     if (depthCue) c = depthCued(c, depth[p] + depth[q] > 0);
     line(sx[p], sy[p], sx[q], sy[q], colors[c]);
   }
 
+  // The faces and free lines sorted far to near: each item's key is its
+  // depth (normalised points lie within +-1.3 of the centre) in steps of
+  // 2^-20, times 2^18, plus the item's number, so that a plain numeric sort
+  // orders them.
   function drawHidden(colors) {
-    var items = [];  // [depth, index]: faces as their start, free lines as -1 - k
-    var f, k, at, corners, sum;
-    for (f = 0; f < faceStart.length; ++f) {
-      at = faceStart[f];
+    var n = 0, f, k, at, corners, sum, item, shown;
+    var steps = 1048576, slots = 262144;
+    for (f = 0; f < faceCount; ++f) {
+      at = faceAt[f];
       corners = faces[at];
       sum = 0;
-      var shown = true;
-      for (k = 0; k < corners; ++k) {
-        var n = faces[at + 1 + k];
-        if (n < 1 || n > pointCount || !visible[n]) { shown = false; break; }
-        sum += depth[n];
+      shown = true;
+      for (k = 1; k <= corners; ++k) {
+        var point = faces[at + k];
+        if (point < 1 || point > pointCount || !visible[point]) { shown = false; break; }
+        sum += depth[point];
       }
-      if (shown) items.push([sum / corners, at]);
+      if (!shown) continue;
+      var d = Math.max(-4, Math.min(4, sum / corners)) + 4;
+      sortKeys[n++] = Math.round(d * steps) * slots + f;
     }
-    for (k = 0; k < freeLines.length; ++k) {
-      var p = Math.floor(freeLines[k] / 65536), q = freeLines[k] % 65536;
-      items.push([(depth[p] + depth[q]) / 2, -1 - k]);
+    for (k = 0; k < freeCount; ++k) {
+      var e = Math.max(-4, Math.min(4, (depth[freeFrom[k]] + depth[freeTo[k]]) / 2)) + 4;
+      sortKeys[n++] = Math.round(e * steps) * slots + faceCount + k;
     }
-    items.sort(function (u, v) { return u[0] - v[0]; });  // far (low depth) first
-    var xs = [], ys = [];
-    for (var i = 0; i < items.length; ++i) {
-      at = items[i][1];
-      if (at < 0) {
-        var key = freeLines[-1 - at];
-        drawEdge(Math.floor(key / 65536), key % 65536, colors);
+    var keys = sortKeys.subarray(0, n);
+    keys.sort();
+    for (var i = 0; i < n; ++i) {
+      item = keys[i] % slots;
+      if (item >= faceCount) {
+        k = item - faceCount;
+        drawSegment(freeFrom[k], freeTo[k], freeColor[k], colors);
         continue;
       }
+      at = faceAt[item];
       corners = faces[at];
       for (k = 0; k < corners; ++k) {
         xs[k] = sx[faces[at + 1 + k]];
         ys[k] = sy[faces[at + 1 + k]];
       }
-      fillPolygon(xs, ys, corners, black);
+      fillFace(corners, black);
       for (k = 0; k < corners; ++k) {
-        drawEdge(faces[at + 1 + k], faces[at + 1 + (k + 1) % corners], colors);
+        var c = faceEdge[4 * item + k];
+        if (c >= 0) drawSegment(faces[at + 1 + k], faces[at + 1 + (k + 1) % corners], c, colors);
       }
     }
   }
