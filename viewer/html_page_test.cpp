@@ -27,12 +27,12 @@ TEST(HtmlPage, HtmlEscapeKeepsTextAndEscapesMarkup) {
       {"<img src=x onerror=alert(1)>.qmz", "&lt;img src=x onerror=alert(1)&gt;.qmz"},
       {"a&b \"c\" 'd'", "a&amp;b &quot;c&quot; &#39;d&#39;"},
       {"caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80", "caf\xC3\xA9 \xE2\x82\xAC \xF0\x9F\x98\x80"},
-      {"bad\xFF", "bad&#xFFFD;"},               // not UTF-8
-      {"\x80x", "&#xFFFD;x"},                   // a lone continuation byte
-      {"\xC0\x80", "&#xFFFD;&#xFFFD;"},         // an overlong form
+      {"bad\xFF", "bad&#xFFFD;"},                    // not UTF-8
+      {"\x80x", "&#xFFFD;x"},                        // a lone continuation byte
+      {"\xC0\x80", "&#xFFFD;&#xFFFD;"},              // an overlong form
       {"\xED\xA0\x80", "&#xFFFD;&#xFFFD;&#xFFFD;"},  // a surrogate
-      {"\xE2\x82", "&#xFFFD;&#xFFFD;"},         // cut short
-      {"tab\there", "tab&#xFFFD;here"},         // no control character in a title
+      {"\xE2\x82", "&#xFFFD;&#xFFFD;"},              // cut short
+      {"tab\there", "tab&#xFFFD;here"},              // no control character in a title
   };
   for (const auto& c : cases) EXPECT_EQ(html_escape(c.text), c.escaped) << c.text;
 }
@@ -61,8 +61,12 @@ TEST(HtmlPage, Base64) {
     const char* bytes;
     const char* text;
   } cases[] = {
-      {"", ""},         {"f", "Zg=="},         {"fo", "Zm8="},
-      {"foo", "Zm9v"},  {"foob", "Zm9vYg=="},  {"foobar", "Zm9vYmFy"},
+      {"", ""},
+      {"f", "Zg=="},
+      {"fo", "Zm8="},
+      {"foo", "Zm9v"},
+      {"foob", "Zm9vYg=="},
+      {"foobar", "Zm9vYmFy"},
       {"\xFF\xFE\xFD", "//79"},
   };
   for (const auto& c : cases) {
@@ -145,8 +149,9 @@ TEST(HtmlPage, MarkupInTheNameStaysText) {
   EXPECT_NE(page.find("<title>&lt;/script&gt;&lt;script&gt;alert(1)&lt;/script&gt;&lt;!-- - "
                       "spinvue</title>"),
             std::string::npos);
-  EXPECT_EQ(json_field(page, "name"), "\\u003c/script\\u003e\\u003cscript\\u003ealert(1)"
-                                      "\\u003c/script\\u003e\\u003c!--");
+  EXPECT_EQ(json_field(page, "name"),
+            "\\u003c/script\\u003e\\u003cscript\\u003ealert(1)"
+            "\\u003c/script\\u003e\\u003c!--");
 }
 
 TEST(HtmlPage, HoldsTheScriptOfTheSourceTreeAndNothingFromOutside) {
