@@ -5,7 +5,9 @@
 # asks for anything but a file: or data: address):
 #   1. the page at #still (and at #frame=N) is, pixel for pixel, --png of
 #      frame 0 (frame N): plain; perspective with the depth cue in a window
-#      of another size against --size; the scene from standard input;
+#      of another size against --size; on a screen of two device pixels a
+#      CSS pixel against --png at twice the size; the scene from standard
+#      input;
 #   2. without #still the picture moves; space freezes it;
 #   3. steering: a drag turns the figure, r brings back the start view, p
 #      switches the projection, the wheel zooms, h cycles the hidden lines
@@ -29,16 +31,16 @@ browser_py="$SOURCE_DIR/tests/lib/browser.py"
 cp "$SOURCE_DIR/scenes/cube.qmz" "$SOURCE_DIR/scenes/icosahedron.qmz" \
   "$SOURCE_DIR/scenes/helix.qmz" . || fail "no sample scenes"
 
-# browse NAME [--size WxH] URL ACTION...: the page in chromium (see
+# browse NAME [--size WxH] [--scale S] URL ACTION...: the page in chromium (see
 # tests/lib/browser.py), waiting first until it has drawn; what it prints in
 # NAME.out. Fails on any error of the page.
 browse() {
   local name=$1 size=()
   shift
-  if [ "$1" = --size ]; then
-    size=(--size "$2")
+  while [ "$1" = --size ] || [ "$1" = --scale ]; do
+    size+=("$1" "$2")
     shift 2
-  fi
+  done
   local url=$1
   shift
   timeout 120 python3 "$browser_py" "${size[@]}" "$url" 'until:window.spinvuePage && spinvuePage.ready' \
@@ -79,6 +81,14 @@ printf 'method=1\r\nsize=200\r\nlim2=30\r\n' >look.cfg
 browse ico --size 800x400 "$(page_url ico.html)#frame=12" shot:ico.png
 same_picture ico.png ico12.png "perspective, depth cue, 800x400"
 echo "ok: perspective with the depth cue in an 800x400 window is --png --size 800x400"
+
+# A screen of two device pixels to a CSS pixel: the page draws at the
+# device's resolution, as --png does at twice the size.
+"$SPINVUE" --png ico12x2.png --frame 12 --size 1280x960 --seed 11 --depth-cue icosahedron look.cfg ||
+  fail "--png ico 1280x960"
+browse ico2 --scale 2 "$(page_url ico.html)#frame=12" shot:ico2.png
+same_picture ico2.png ico12x2.png "two device pixels a CSS pixel"
+echo "ok: at two device pixels a CSS pixel the page is --png at twice the size"
 
 # The scene from standard input.
 "$SPINVUE" --html stdin.html --seed 3 - <cube.qmz || fail "--html from standard input"

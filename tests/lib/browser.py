@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Drives a page in headless chromium, for the end-to-end tests.
 
-    python3 browser.py [--size WxH] [--chromium PATH] URL ACTION...
+    python3 browser.py [--size WxH] [--scale S] [--chromium PATH] URL ACTION...
 
-Opens URL in a fresh headless chromium (its own profile in a temporary
+Opens URL (in a window of W x H CSS pixels, default 640x480, with S device
+pixels to a CSS pixel, default 1) in a fresh headless chromium (its own profile in a temporary
 folder, no network service of its own: no updates, no sync) talked to
 through the DevTools protocol on a pipe, so that no port is opened. Then
 runs the actions in order:
@@ -35,7 +36,7 @@ import time
 
 
 class Browser:
-    def __init__(self, chromium, width, height):
+    def __init__(self, chromium, width, height, scale=1.0):
         self.profile = tempfile.mkdtemp(prefix="weft-chromium-")
         self.log = open(os.path.join(self.profile, "chromium.log"), "wb")
         to_browser_read, self.to_browser = os.pipe()
@@ -63,7 +64,7 @@ class Browser:
         self.events = []
         self.problems = []
         self.session = None
-        self.width, self.height = width, height
+        self.width, self.height, self.scale = width, height, scale
 
     def close(self):
         try:
@@ -165,7 +166,7 @@ class Browser:
         for domain in ("Runtime", "Log", "Page", "Network"):
             self.call(domain + ".enable")
         self.call("Emulation.setDeviceMetricsOverride",
-                  {"width": self.width, "height": self.height, "deviceScaleFactor": 1,
+                  {"width": self.width, "height": self.height, "deviceScaleFactor": self.scale,
                    "mobile": False})
         self.call("Page.navigate", {"url": url})
         self.wait_event("Page.loadEventFired")
@@ -216,11 +217,13 @@ class Browser:
 
 
 def main(argv):
-    width, height = 640, 480
+    width, height, scale = 640, 480, 1.0
     chromium = shutil.which("chromium") or "/usr/bin/chromium"
     while argv and argv[0].startswith("--"):
         if argv[0] == "--size":
             width, height = (int(v) for v in argv[1].lower().split("x"))
+        elif argv[0] == "--scale":
+            scale = float(argv[1])
         elif argv[0] == "--chromium":
             chromium = argv[1]
         else:
@@ -229,7 +232,7 @@ def main(argv):
     if not argv:
         sys.exit(__doc__)
     url, actions = argv[0], argv[1:]
-    browser = Browser(chromium, width, height)
+    browser = Browser(chromium, width, height, scale)
     try:
         browser.open(url)
         for action in actions:
