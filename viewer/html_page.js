@@ -5,9 +5,9 @@
 // turned point's coordinates are 32-bit floats (Math.fround wherever the
 // viewer rounds to float), every product and sum in between is a double, a
 // screen coordinate is truncated toward zero and clamped to 16 bits. Lines
-// are drawn pixel by pixel into an image of colour indices, with the
-// viewer's own line rule, so that the page shows the 16 colours unblended
-// and frame N is, pixel for pixel, spinvue's frame N at the same size.
+// are drawn pixel by pixel into the canvas's image, with the viewer's own
+// line rule, so that the page shows the 16 colours unblended and frame N
+// is, pixel for pixel, spinvue's frame N at the same size.
 //
 // The address ending in #still shows frame 0 and does not tumble, and one
 // ending in #frame=N shows frame N (the picture after N turns) so; steering
@@ -22,8 +22,7 @@
   var kDragTurn = 0.01;               // one pixel of a drag, radians
   var kZoomFactor = 1.25, kZoomMin = -10, kZoomMax = 12;
   var kLargestSide = 8192;
-  // The 16 PC colours, as 0xAABBGGRR for an ImageData seen as 32-bit words
-  // (little-endian, as every current browser's machine is).
+  // The 16 PC colours as 0xRRGGBB.
   var kPalette = [0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
                   0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF];
   var kFaintShift = 2;  // faint lines: each channel divided by 4
@@ -205,6 +204,8 @@
   var canvas = document.getElementById('view');
   var context = canvas.getContext('2d', {alpha: false});
   var width = 1, height = 1, image = null, pixels = null, fit = 1;
+  // The colours as pixels of an ImageData seen as 32-bit words: 0xAABBGGRR
+  // (little-endian, as every current browser's machine is).
   var rgba = kPalette.map(function (c) {
     return (0xff000000 | ((c & 0xff) << 16) | (c & 0xff00) | ((c >> 16) & 0xff)) >>> 0;
   });
