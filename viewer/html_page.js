@@ -348,6 +348,9 @@
   var hiddenModes = ['off'];
   var hiddenMode = 0;
   var faceCount = 0, faceAt = null, faceEdge = null;  // faceEdge: 4 colours a face, -1 for none
+  // The face across each edge (4 a face, -1 for none), and each face's place
+  // in the present drawing order (-1 when it is left out).
+  var faceAcross = null, faceRank = null;
   var freeCount = 0, freeFrom = null, freeTo = null, freeColor = null;
   var sortKeys = null;
   function edgeKey(p, q) { return p < q ? p * 65536 + q : q * 65536 + p; }
@@ -376,14 +379,22 @@
     faceCount = starts.length;
     faceAt = new Uint32Array(starts);
     faceEdge = new Int8Array(4 * faceCount).fill(-1);
-    var onFace = new Set();
+    faceAcross = new Int32Array(4 * faceCount).fill(-1);
+    faceRank = new Int32Array(faceCount);
+    var onFace = new Map();  // edge -> 4 f + k of the first face that has it
     for (var f = 0; f < faceCount; ++f) {
       var first = faceAt[f], corners = faces[first];
       for (k = 0; k < corners; ++k) {
         var key = edgeKey(faces[first + 1 + k], faces[first + 1 + (k + 1) % corners]);
         var c = edgeColor.get(key);
         if (c !== undefined) faceEdge[4 * f + k] = c;
-        onFace.add(key);
+        var other = onFace.get(key);
+        if (other === undefined) {
+          onFace.set(key, 4 * f + k);
+        } else {
+          faceAcross[4 * f + k] = other >> 2;
+          faceAcross[other] = f;
+        }
       }
     }
     var free = [];
@@ -407,8 +418,11 @@
   // centre line.
   var xs = [0, 0, 0, 0], ys = [0, 0, 0, 0];
   function fillFace(count, color) {
-    var top = Math.min(ys[0], ys[1], ys[2], count > 3 ? ys[3] : ys[2]);
-    var bottom = Math.max(ys[0], ys[1], ys[2], count > 3 ? ys[3] : ys[2]);
+    var top = ys[0], bottom = ys[0];
+    for (var k = 1; k < count; ++k) {
+      if (ys[k] < top) top = ys[k];
+      if (ys[k] > bottom) bottom = ys[k];
+    }
     if (top < 0) top = 0;
     if (bottom > height - 1) bottom = height - 1;
     for (var y = top; y <= bottom; ++y) {
@@ -460,6 +474,11 @@
     }
     var keys = sortKeys.subarray(0, n);
     keys.sort();
+    faceRank.fill(-1);
+    for (var r = 0; r < n; ++r) {
+      item = keys[r] % slots;
+      if (item < faceCount) faceRank[item] = r;
+    }
     for (var i = 0; i < n; ++i) {
       item = keys[i] % slots;
       if (item >= faceCount) {
@@ -476,7 +495,10 @@
       fillFace(corners, black);
       for (k = 0; k < corners; ++k) {
         var c = faceEdge[4 * item + k];
-        if (c >= 0) drawSegment(faces[at + 1 + k], faces[at + 1 + (k + 1) % corners], c, colors);
+        // An edge whose face across is drawn later is drawn with that face.
+        var across = faceAcross[4 * item + k];
+        if (c < 0 || (across >= 0 && faceRank[across] > i)) continue;
+        drawSegment(faces[at + 1 + k], faces[at + 1 + (k + 1) % corners], c, colors);
       }
     }
   }
