@@ -96,6 +96,10 @@ browse stdin "$(page_url stdin.html)#still" shot:stdin.png 'eval:document.title'
 same_picture stdin.png cube0.png "the scene from standard input"
 [ "$(cat stdin.out)" = '"standard input - spinvue"' ] || fail "standard input's title: $(cat stdin.out)"
 echo "ok: a page of the scene on standard input"
+# The name is the file's, as the loader found it (case-blind), without its folder.
+mkdir -p sub && cp cube.qmz sub/
+"$SPINVUE" --html named.html sub/CUBE || fail "--html sub/CUBE"
+grep -q '<title>cube.qmz - spinvue</title>' named.html || fail "the title of sub/CUBE: $(grep -o '<title>.*</title>' named.html)"
 
 # ---- 2. The picture moves; space freezes it ----------------------------------
 browse moving "$(page_url cube.html)" wait:400 shot:moving1.png wait:600 shot:moving2.png \
