@@ -2,7 +2,8 @@
 # Both programs tried from outside as a demanding user or an attacker would,
 # the real binaries on real files and devices:
 #   1. an endless stream of NUL bytes as a scene (/dev/zero on standard
-#      input) ends at once: line 1 too long, status 1;
+#      input) ends at once: line 1 too long, status 1; as a settings file
+#      (a FIFO) it ends the reading, and the scene is drawn;
 #   2. weftgen writing the scene to "-" with standard output closed (>&-)
 #      refuses: one line, status 4, where it used to report success;
 #   3. --help, --version (both programs), spinvue's usage text and
@@ -46,6 +47,17 @@ timeout 20 "$SPINVUE" --png zero.png - </dev/zero >out.txt 2>err.txt
 rc=$?
 expect "NUL stream" 1 "spinvue: -: line 1: longer than 999 characters"
 [ ! -e zero.png ] || check "NUL stream: a picture was written"
+# The same stream as a settings file (a FIFO fed from /dev/zero): one line
+# that never ends stops the reading; the scene is drawn with the settings so far.
+mkfifo zero.cfg
+timeout 30 cat /dev/zero >zero.cfg 2>/dev/null &
+feeder=$!
+timeout 20 "$SPINVUE" --png zero.png "$SOURCE_DIR/scenes/cube.qmz" zero.cfg >out.txt 2>err.txt
+rc=$?
+kill "$feeder" 2>/dev/null
+wait "$feeder" 2>/dev/null
+expect "NUL stream as settings" 0 ""
+[ -s zero.png ] || check "NUL stream as settings: no picture"
 
 # ---- 2. The scene to a standard output that is closed ------------------
 (timeout 20 "$WEFTGEN" -q -1 u -n 5 - u v >&- 2>err.txt)
