@@ -172,6 +172,7 @@ echo "ok: -h, --help, --version, folder/"
 mkdir batch && cd batch || exit 1
 cat >list.txt <<'EOF'
 # surfaces for the demo
+  # a comment with a lone quote: Boy's surface
 -1 u -2 v -3 "sin(u)*cos(v)" surf1 u v
 
 -3 'x*y' first
@@ -188,9 +189,9 @@ cmp -s surf1.qmz ../d1/surf1.qmz || check "batch: surf1.qmz differs from the dia
 cmp -s first.qmz ../d2/first.qmz || check "batch: first.qmz differs from the dialogue's"
 [ -f last.qmz ] || check "batch: the last good line was not written"
 ls broken* reversed* unclosed* 2>/dev/null && check "batch: a refused line left a file"
-printf 'list.txt:2: surf1.qmz written\nlist.txt:4: first.qmz written\nlist.txt:9: last.qmz written\n' >want.txt
+printf 'list.txt:3: surf1.qmz written\nlist.txt:5: first.qmz written\nlist.txt:10: last.qmz written\n' >want.txt
 cmp -s want.txt out.txt || check "batch report: $(cat out.txt)"
-for line in 5 6 7 8 10; do
+for line in 6 7 8 9 11; do
   grep -q "^weftgen: list.txt:$line: " err.txt || check "batch: line $line not reported: $(cat err.txt)"
 done
 [ "$(grep -c '^weftgen: ' err.txt)" = 5 ] || check "batch: reports: $(cat err.txt)"
