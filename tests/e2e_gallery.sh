@@ -55,12 +55,13 @@ while IFS= read -r text; do
       fi
       # The grid the line asks for: N1xN2 subdivisions give (N1+1)(N2+1) points.
       grid=$(sed -n 's/.* -n \([0-9x]*\) .*/\1/p' <<<"$text")
+      grid=${grid:-25}
       n1=${grid%x*} n2=${grid#*x}
       [ "$(head -n1 "scenes/$name.qmz" | tr -d '\r')" = $(((n1 + 1) * (n2 + 1))) ] ||
         check "$name: not $((n1 + 1)) x $((n2 + 1)) points"
       # The two colours of the line, as RRGGBB.
       colors=$(sed -n 's/.* -c \([0-9]*\),\([0-9]*\) .*/\1 \2/p' <<<"$text")
-      read -r c1 c2 <<<"$colors"
+      read -r c1 c2 <<<"${colors:-4 8}"
       env -u DISPLAY -u WAYLAND_DISPLAY "$SPINVUE" --png "$name.png" --seed 3 --frame "$frame" \
         "scenes/$name.qmz" </dev/null 2>"$name.err" ||
         check "$name: spinvue --png failed: $(cat "$name.err")"
