@@ -100,6 +100,10 @@ int run_batch(const WeftgenCommand& command, platform::Console& console) {
     }
     // Editors may start a text file with a UTF-8 byte-order mark.
     if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    // A comment is skipped before it is split: its text may hold a lone
+    // quote ("# Boy's surface").
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line[first] == '#') continue;
     // A NUL byte would cut a word short and lose the rest of the line.
     if (has_nul) {
       tell_refusal(console, where, "the line holds a NUL byte; it is passed over\n");
