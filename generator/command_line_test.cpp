@@ -196,10 +196,11 @@ TEST(CommandLine, RefusesWrongValuesSaying) {
       {{"-1", "u", "-v", "-pi:2 pi", "s"}, kWeftgenUsage, "--range2: +, -, *, / , ^, ( or )", 6},
       {{"-1", "u", "-u", "0:(pi", "s"}, kWeftgenUsage, "--range1: Number of \"(\"", -1},
       {{"-1", "u", "-u", "0:log10(2)", "s"}, kWeftgenUsage, "--range1: Unknown function", 2},
+      // Too wide to show whole: the caret in the part shown ("..." + 70).
       {{"-1", "u", "-u", "0:1+" + std::string(298, '1'), "s"},
        kWeftgenUsage,
        "--range1: Expression too long",
-       301},
+       71},
       // ... names that would be variables or count as 0, and values that
       // the evaluator could only replace by 0 or leave undefined.
       {{"-1", "u", "-u", "0:2*u", "s"}, kWeftgenUsage, "--range1: a range holds numbers, pi", 4},
