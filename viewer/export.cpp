@@ -11,6 +11,7 @@
 #include "platform/atomic_file.h"
 #include "platform/image_png.h"
 #include "platform/image_svg.h"
+#include "viewer/frame.h"
 
 namespace {
 

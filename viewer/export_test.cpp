@@ -23,7 +23,7 @@
 #include "platform/image_test_files.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
-#include "viewer/animation.h"
+#include "viewer/spinvue_run.h"
 
 namespace {
 
@@ -357,6 +357,48 @@ TEST_F(ExportTest, DepthCueBrightensTheFrontAndDarkensTheBack) {
   }
   EXPECT_EQ(cued.count(12), plain.count(4));
   EXPECT_EQ(cued.count(7), plain.count(8));
+}
+
+// --depth-cue reaches every way of showing the figure: the frame loop (the
+// window's and the terminal's, here on the memory driver), steering, and
+// each export show the same first frame, and it is not the plain one.
+TEST_F(ExportTest, DepthCueShowsTheSameFirstFrameEverywhere) {
+  for (const char* scene : {"depths", "cube"}) {
+    SCOPED_TRACE(scene);
+    const std::vector<std::vector<uint8_t>> loop = window_frames({"--depth-cue", scene}, 1);
+    ASSERT_EQ(loop.size(), 1u);
+    EXPECT_NE(loop[0], window_frames({scene}, 1)[0]);
+
+    platform::MemoryDriver steered;
+    steered.queue_event(platform::InputEvent::key_press(27));
+    const char* steer[] = {"spinvue", "--steer", "--depth-cue", scene};
+    ASSERT_EQ(run_viewer(4, steer, 1, &steered), 0);
+    ASSERT_FALSE(steered.event_pictures.empty());
+    EXPECT_EQ(pixels_of(steered.event_pictures[0]), loop[0]) << "--steer";
+
+    ASSERT_EQ(
+        run(std::string("--depth-cue --png c.png --gif c.gif --frames 2 --svg c.svg ") + scene), 0)
+        << slurp("stderr.txt");
+    Picture png;
+    ASSERT_TRUE(read_png(dir_ + "/c.png", png));
+    EXPECT_EQ(png.pixels, loop[0]) << "--png";
+    Animation gif;
+    ASSERT_TRUE(read_gif(dir_ + "/c.gif", gif));
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0], loop[0]) << "--gif";
+    // The SVG has a line in every colour the PNG shows (lines hidden under
+    // others may add more), and is not the plain one.
+    const std::string svg = slurp("c.svg");
+    for (int color = 1; color < 16; ++color) {
+      if (png.count(color) == 0) continue;
+      char stroke[32];
+      const uint32_t rgb = platform::kPalette[color];
+      std::snprintf(stroke, sizeof stroke, "stroke=\"#%06X\"", static_cast<unsigned>(rgb));
+      EXPECT_NE(svg.find(stroke), std::string::npos) << "--svg " << color;
+    }
+    ASSERT_EQ(run(std::string("--svg plain.svg ") + scene), 0) << slurp("stderr.txt");
+    EXPECT_NE(svg, slurp("plain.svg"));
+  }
 }
 
 TEST_F(ExportTest, BadInputGetsOneLineAndLeavesNoFile) {

@@ -9,6 +9,8 @@
 
 #include "common/numeric.h"
 #include "platform/graphics.h"
+#include "viewer/frame.h"
+#include "viewer/spinvue_run.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {
