@@ -30,7 +30,7 @@ bool load_data_file(Viewer& viewer, bool name_fits, const char* given, const cha
                     std::string& what, std::string& why) {
   if (!name_fits) {
     what = given;
-    why = "the name is too long (at most 199 characters with its extension)";
+    why = name_too_long_reason();
     return false;
   }
   SceneLoad outcome;
@@ -43,13 +43,7 @@ bool load_data_file(Viewer& viewer, bool name_fits, const char* given, const cha
 // The data file name gets ".QMZ" when it holds no dot. False when the name
 // and the extension do not fit the 200-byte field together.
 bool complete_data_file_name(ViewerSettings& settings) {
-  char* name = settings.file;
-  if (str_find_char('.', name) >= 0) return true;
-  static const char kExtension[] = ".QMZ";
-  const size_t length = strnlen(name, sizeof settings.file);
-  if (length + sizeof kExtension > sizeof settings.file) return false;
-  std::memcpy(name + length, kExtension, sizeof kExtension);
-  return true;
+  return str_add_default_extension(settings.file, sizeof settings.file, ".QMZ");
 }
 
 // A data file name that shows the usage text instead: one with a '?'
@@ -87,6 +81,11 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   }
   if (options.help) {
     print_usage();
+    if (options.list_options) {
+      const std::string help = viewer_options_help();
+      std::fputs(help.c_str(), stdout);
+      std::fflush(stdout);
+    }
     return kViewerExitOk;
   }
   if (options.version) {
@@ -127,13 +126,11 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
     return status;
   }
 
-  platform::GraphicsRequest request;  // --terminal was checked by the option parser
-  platform::parse_painter_choice(options.terminal, request.terminal);
+  platform::GraphicsRequest request;
+  request.terminal = options.painter;
   const platform::GraphicsStart graphics = platform::start_graphics(driver, request);
   if (!graphics) {
-    std::string reason = graphics.reason;
-    if (reason.compare(0, 6, "none: ") == 0) reason.erase(0, 6);
-    say_why("cannot show the picture", reason);
+    say_why("cannot show the picture", graphics.reason);
     return kViewerExitNoGraphics;
   }
   centre_on_screen(viewer.view, viewer.screen);

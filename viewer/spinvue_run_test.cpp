@@ -11,6 +11,7 @@
 
 #include "platform/graphics.h"
 #include "tests/support/files.h"
+#include "viewer/options.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {
@@ -73,7 +74,7 @@ TEST_F(RunViewerTest, UsageTextByteForByte) {
   write_file("cube.qmz", kCubeFile);
   // A '?' anywhere, or '-' and more: a switch, not a file.
   for (const char* arg :
-       {"?", "/?", "-?", "-h", "--help", "cube?", "a/b?", "-x", "--bogus", "-/"}) {
+       {"?", "/?", "-?", "-h", "--help=", "cube?", "a/b?", "-x", "--bogus", "-/"}) {
     SCOPED_TRACE(arg);
     EXPECT_EQ(run({arg}), 0);
     EXPECT_EQ(output_, kUsage);
@@ -86,6 +87,45 @@ TEST_F(RunViewerTest, UsageTextByteForByte) {
     EXPECT_EQ(run({}), 0);
     EXPECT_EQ(output_, kUsage);
     EXPECT_EQ(driver_.start_calls, 0);
+  }
+}
+
+// --help: the usage text unchanged, then one line for every option, each
+// limit as the option's message gives it.
+TEST_F(RunViewerTest, HelpListsEveryOptionAfterTheUsageText) {
+  EXPECT_EQ(run({"cube", "--help"}), 0);
+  EXPECT_EQ(driver_.start_calls, 0);
+  ASSERT_EQ(output_.compare(0, sizeof kUsage - 1, kUsage), 0) << output_;
+  const std::string options = output_.substr(sizeof kUsage - 1);
+  for (const char* line :
+       {"\n  -h ", "\n      --help ", "\n      --version ", "\n      --steer ",
+        "\n      --depth-cue ", "\n      --terminal HOW ", "\n      --seed N ",
+        "\n      --png FILE ", "\n      --svg FILE ", "\n      --gif FILE ", "\n      --frames N ",
+        "\n      --frame N ", "\n      --size WxH ", "auto, kitty, sixel, braille, blocks",
+        "0 to 4294967295", "1 to 100000", "0 to 100000", "1 to 8192"}) {
+    EXPECT_NE(options.find(line), std::string::npos) << line << "\n" << options;
+  }
+  for (size_t at = 0, end; at < options.size(); at = end + 1) {
+    end = options.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "the text ends with a line end";
+    EXPECT_LE(end - at, 79u) << options.substr(at, end - at);
+  }
+  // The limits are the ones the options hold to.
+  const struct {
+    const char* args[2];
+    const char* message;
+  } refusals[] = {
+      {{"--seed", "4294967296"}, "0 to 4294967295"},
+      {{"--frames", "100001"}, "1 to 100000"},
+      {{"--size", "8193x1"}, "1 to 8192"},
+      {{"--terminal", "x"}, "auto, kitty, sixel, braille, blocks"},
+  };
+  for (const auto& r : refusals) {
+    ViewerOptions parsed;
+    std::string error;
+    const char* argv[] = {"spinvue", r.args[0], r.args[1]};
+    ASSERT_FALSE(parse_viewer_options(3, argv, parsed, error));
+    EXPECT_NE(error.find(r.message), std::string::npos) << error;
   }
 }
 
