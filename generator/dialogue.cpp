@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/text.h"
-#include "generator/command_line.h"
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
 #include "generator/expression_functions.h"
@@ -183,8 +182,9 @@ bool ask_surface_plan(int argc, const char* const* argv, platform::Console& cons
 
   // 11. The extension, when the name has no dot anywhere; "-" is standard
   // output.
-  if (std::strcmp(s.file_name, "-") != 0 && str_find_char('.', s.file_name) == -1) {
-    std::strcat(s.file_name, ".qmz");  // fits: at most 195 + 4 characters
+  if (std::strcmp(s.file_name, "-") != 0) {
+    // Always fits: the name is at most 195 characters.
+    str_add_default_extension(s.file_name, sizeof s.file_name, ".qmz");
   }
 
   return true;
