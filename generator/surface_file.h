@@ -31,3 +31,7 @@ struct SurfaceFileVoice {
 /// final line is then "File written to standard output".
 int write_surface_file(const SurfacePlan& plan, platform::Console& console,
                        const SurfaceFileVoice& voice);
+
+/// True when the last component of `name` is empty ("dir/", "a\\"): such a
+/// name is a folder, never a scene file.
+bool name_ends_with_separator(const char* name);

@@ -9,8 +9,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/stat.h>
-
 #include "common/decimal.h"
 #include "common/numeric.h"
 
@@ -205,8 +203,6 @@ void parse_step_line(const char* line, PathStep& step) {
 
 namespace {
 
-// The counts are read from the whole line, so text after the number is
-// ignored. A count whose 16 bits read as negative is taken as unsigned.
 // Editors may start a text file with a UTF-8 byte-order mark; it is not part
 // of the first line.
 void skip_byte_order_mark(char (&line)[kSceneLineSize]) {
@@ -215,6 +211,8 @@ void skip_byte_order_mark(char (&line)[kSceneLineSize]) {
   }
 }
 
+// The counts are read from the whole line, so text after the number is
+// ignored. A count whose 16 bits read as negative is taken as unsigned.
 uint16_t parse_count_line(const char* line) {
   return static_cast<uint16_t>(decimal_int_low16(line));
 }
