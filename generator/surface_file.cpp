@@ -5,9 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/text.h"
 #include "generator/expression_text.h"
 #include "platform/atomic_file.h"
 #include "platform/files.h"
+#include "platform/std_streams.h"
 
 namespace {
 
@@ -25,6 +27,13 @@ void tell_error(platform::Console& console, const SurfaceFileVoice& voice, const
 int write_surface_to_stdout(const SurfacePlan& plan, platform::Console& console,
                             const SurfaceFileVoice& voice) {
   console.flush();
+  // Standard output closed at the start is /dev/null now (so that no file
+  // takes its descriptor): the scene would go nowhere.
+  if (platform::standard_stream_was_closed(1)) {
+    tell_error(console, voice, "cannot write", "standard output", EBADF,
+               "; it was closed when weftgen started");
+    return kWeftgenWriteFailed;
+  }
   errno = 0;
   bool written = write_surface(plan, stdout);
   int error = errno;
@@ -107,4 +116,11 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console,
 bool name_ends_with_separator(const char* name) {
   const size_t length = std::strlen(name);
   return length > 0 && (name[length - 1] == '/' || name[length - 1] == '\\');
+}
+
+void add_scene_extension(char (&file_name)[kFileNameSize]) {
+  if (std::strcmp(file_name, "-") == 0 || str_find_char('.', file_name) != -1) return;
+  if (platform::names_device_or_pipe(file_name)) return;
+  // Fits: names longer than kMaxFileNameArgument are refused before.
+  str_add_default_extension(file_name, sizeof file_name, ".qmz");
 }
