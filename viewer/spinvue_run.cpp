@@ -1,3 +1,6 @@
+// One run of spinvue: the command line, the settings and the scene, then
+// the frame loop, steering or the export. The only file that knows all
+// three; they share Viewer (viewer/viewer.h) and draw_frame().
 #include "viewer/spinvue_run.h"
 
 #include <cstdio>
