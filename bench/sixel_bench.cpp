@@ -19,7 +19,7 @@
 #include "platform/sixel.h"
 #include "platform/terminal_image_paint.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
+#include "viewer/frame.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 

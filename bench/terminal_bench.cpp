@@ -20,7 +20,7 @@
 #include "platform/terminal_grid.h"
 #include "platform/terminal_paint.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
+#include "viewer/frame.h"
 #include "viewer/projection.h"
 
 namespace {

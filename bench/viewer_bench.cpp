@@ -14,7 +14,7 @@
 #include "platform/graphics.h"
 #include "scene/scene_writer.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
+#include "viewer/frame.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "generator/dialogue.h"
+#include "generator/weftgen_run.h"
 #include "generator/weftgen_status.h"
 #include "platform/console.h"
 

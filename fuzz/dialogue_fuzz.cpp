@@ -25,6 +25,7 @@
 #include <vector>
 
 #include "generator/dialogue.h"
+#include "generator/weftgen_run.h"
 #include "platform/console.h"
 #include "platform/files.h"
 #include "platform/signals.h"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "generator/dialogue.h"
+#include "generator/surface_file.h"
 #include "generator/weftgen_status.h"
 #include "platform/console.h"
 

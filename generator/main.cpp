@@ -1,7 +1,7 @@
 // weftgen: asks for a parametric surface and writes it as a QMZ scene file.
 #include <csignal>
 
-#include "generator/dialogue.h"
+#include "generator/weftgen_run.h"
 #include "generator/weftgen_status.h"
 #include "platform/std_streams.h"
 

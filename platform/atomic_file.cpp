@@ -244,4 +244,30 @@ bool AtomicFile::discard() {
   return removed;
 }
 
+SafeWrite write_file_safely(const std::string& path, const std::function<bool(std::FILE*)>& write) {
+  SafeWrite result;
+  AtomicFile out;
+  std::FILE* file = out.open(path);
+  if (file == nullptr) {
+    result.error = errno;
+    result.outcome = out.refused() ? SafeWrite::Outcome::kRefused : SafeWrite::Outcome::kNotOpened;
+    result.refusal = out.refusal();
+    return result;
+  }
+  errno = 0;
+  bool written = write(file);
+  int error = errno;
+  if (written && std::ferror(file)) written = false;
+  if (written && !out.commit()) {
+    written = false;
+    error = errno;
+  }
+  if (!written) {
+    result.outcome = SafeWrite::Outcome::kNotWritten;
+    result.error = error;
+    result.removed = out.discard();
+  }
+  return result;
+}
+
 }  // namespace platform

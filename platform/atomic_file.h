@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 
 #include <cstdio>
+#include <functional>
 #include <string>
 
 #include "platform/signals.h"
@@ -78,5 +79,27 @@ class AtomicFile {
   CleanupId cleanup_ = -1;
   std::string refusal_;
 };
+
+/// How write_file_safely() went.
+struct SafeWrite {
+  enum class Outcome {
+    kWritten,     ///< the file is in place, complete
+    kRefused,     ///< an existing file may not be replaced; it is untouched
+    kNotOpened,   ///< the file could not be opened (`error`)
+    kNotWritten,  ///< writing or putting it in place failed; it is discarded
+  };
+  Outcome outcome = Outcome::kWritten;
+  int error = 0;         ///< errno of the failure; 0 when the writer failed without one
+  std::string refusal;   ///< kRefused: why, as AtomicFile::refusal() says it
+  bool removed = false;  ///< kNotWritten: an unfinished temporary file was removed
+  explicit operator bool() const { return outcome == Outcome::kWritten; }
+};
+
+/// The one way both programs write a file: opens `path` through an
+/// AtomicFile, lets `write` write the whole contents to the stream (true
+/// when it did), then checks the stream and commits. Whatever fails, no
+/// partial file is left and an old file of that name keeps its bytes.
+/// `write` is called only once the file is open.
+SafeWrite write_file_safely(const std::string& path, const std::function<bool(std::FILE*)>& write);
 
 }  // namespace platform

@@ -28,7 +28,7 @@ GraphicsStart start_graphics(Driver* supplied, const GraphicsRequest& request) {
     result.owned = std::move(window);
     result.driver = result.owned.get();
     result.kind = DriverKind::kWindow;
-    result.reason = "a window: a display could be opened";
+    result.reason = "a display could be opened";
     return result;
   }
   window.reset();
@@ -38,14 +38,12 @@ GraphicsStart start_graphics(Driver* supplied, const GraphicsRequest& request) {
     result.owned = std::move(terminal);
     result.driver = result.owned.get();
     result.kind = DriverKind::kTerminal;
-    result.reason = have_windows
-                        ? "the terminal: no display could be opened, and the program runs in one"
-                        : "the terminal: built without windows, and the program runs in one";
+    result.reason = have_windows ? "no display could be opened, and the program runs in a terminal"
+                                 : "built without windows, and the program runs in a terminal";
     return result;
   }
-  result.reason = have_windows
-                      ? "none: no display could be opened, and the program runs in no terminal"
-                      : "none: built without windows, and the program runs in no terminal";
+  result.reason = have_windows ? "no display could be opened, and the program runs in no terminal"
+                               : "built without windows, and the program runs in no terminal";
   return result;
 }
 

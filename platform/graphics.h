@@ -296,7 +296,7 @@ struct GraphicsStart {
   Driver* driver = nullptr;       ///< started and ready; nullptr when none started
   std::unique_ptr<Driver> owned;  ///< the driver, when start_graphics() made it
   DriverKind kind = DriverKind::kNone;
-  const char* reason = "";  ///< one line on why this driver (or none)
+  const char* reason = "";  ///< one line on why this driver (or none); `kind` says which
 
   explicit operator bool() const { return driver != nullptr; }
 };

@@ -100,7 +100,7 @@ TEST(WindowDriver, DetectionFindsNoDriverWithoutADisplay) {
   EXPECT_EQ(graphics.driver, nullptr);
   EXPECT_EQ(graphics.owned, nullptr);
   EXPECT_EQ(graphics.kind, DriverKind::kNone);
-  EXPECT_EQ(std::string(graphics.reason).rfind("none: ", 0), 0u) << graphics.reason;
+  EXPECT_STREQ(graphics.reason, "no display could be opened, and the program runs in no terminal");
 }
 
 // An X server of our own (Xvfb) on a free display, for the life of the
@@ -170,7 +170,7 @@ TEST(WindowDriver, DetectionPicksTheWindowWhenADisplayOpens) {
   ASSERT_TRUE(graphics) << graphics.reason;
   EXPECT_EQ(graphics.kind, DriverKind::kWindow);
   EXPECT_EQ(graphics.driver, graphics.owned.get());
-  EXPECT_EQ(std::string(graphics.reason).rfind("a window: ", 0), 0u) << graphics.reason;
+  EXPECT_STREQ(graphics.reason, "a display could be opened");
   graphics.driver->stop();
 }
 

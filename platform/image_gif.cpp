@@ -4,8 +4,6 @@
 
 #include <cstring>
 
-#include "platform/atomic_file.h"
-
 namespace platform {
 
 uint16_t gif_delay_centiseconds(uint32_t ms) {
@@ -14,7 +12,6 @@ uint16_t gif_delay_centiseconds(uint32_t ms) {
 }
 
 struct GifWriter::Encoder {
-  std::unique_ptr<AtomicFile> replacing;  // null when writing to a caller's stream
   std::FILE* file = nullptr;
   GifFileType* gif = nullptr;
 };
@@ -44,19 +41,6 @@ bool put_loop_forever(GifFileType* gif) {
 GifWriter::GifWriter() = default;
 
 GifWriter::~GifWriter() { abandon(); }
-
-bool GifWriter::begin(const std::string& path, int width, int height, const Palette16& palette,
-                      uint32_t delay_ms, bool loop_forever) {
-  if (encoder_ != nullptr || width < 1 || height < 1 || width > kMaxSide || height > kMaxSide) {
-    return false;
-  }
-  auto replacing = std::make_unique<AtomicFile>();
-  std::FILE* file = path.empty() ? nullptr : replacing->open(path);
-  if (file == nullptr) return false;
-  if (!start(file, width, height, palette, delay_ms, loop_forever)) return false;  // discards
-  encoder_->replacing = std::move(replacing);
-  return true;
-}
 
 bool GifWriter::begin(std::FILE* file, int width, int height, const Palette16& palette,
                       uint32_t delay_ms, bool loop_forever) {
@@ -178,8 +162,7 @@ bool GifWriter::finish() {
   if (EGifCloseFile(encoder_->gif, &error) != GIF_OK) ok = false;
   encoder_->gif = nullptr;
   ok = ok && std::fflush(encoder_->file) == 0 && !std::ferror(encoder_->file);
-  if (ok && encoder_->replacing != nullptr) ok = encoder_->replacing->commit();
-  encoder_.reset();  // an uncommitted temporary file goes with it
+  encoder_.reset();
   previous_.clear();
   line_.clear();
   return ok;

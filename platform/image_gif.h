@@ -28,22 +28,18 @@ uint16_t gif_delay_centiseconds(uint32_t ms);
 class GifWriter {
  public:
   GifWriter();
-  /// An animation not finished is discarded: a file begun by name is
-  /// removed, an old file of that name left as it was.
+  /// An animation not finished is abandoned: its stream keeps what was
+  /// written by then (a caller writing a file discards it, see
+  /// platform::write_file_safely()).
   ~GifWriter();
   GifWriter(const GifWriter&) = delete;
   GifWriter& operator=(const GifWriter&) = delete;
 
   /// Starts an animation of `width` x `height` pixels (1..65535 each) in
-  /// the file `path`, written under a temporary name that finish() renames
-  /// over `path`. Each frame shows for `delay_ms` (see
-  /// gif_delay_centiseconds); with `loop_forever` the animation repeats
-  /// without end. False when the size is bad, a writer is already begun,
-  /// or the file cannot be created.
-  bool begin(const std::string& path, int width, int height, const Palette16& palette,
-             uint32_t delay_ms, bool loop_forever = true);
-  /// The same, into an open stream (standard output, say), which stays open
-  /// and is written directly.
+  /// the open stream `file`, which stays open. Each frame shows for
+  /// `delay_ms` (see gif_delay_centiseconds); with `loop_forever` the
+  /// animation repeats without end. False when the size is bad, `file` is
+  /// null or a writer is already begun.
   bool begin(std::FILE* file, int width, int height, const Palette16& palette, uint32_t delay_ms,
              bool loop_forever = true);
 
@@ -51,9 +47,8 @@ class GifWriter {
   /// or a write fails; the writer is then failed, and finish() reports it.
   bool add_frame(const IndexedImage& frame);
 
-  /// Ends the animation: writes the trailer and, for a file begun by name,
-  /// puts it in place. False when anything failed since begin() or no frame
-  /// was added; a file begun by name is then not left behind.
+  /// Ends the animation: writes the trailer and flushes the stream. False
+  /// when anything failed since begin() or no frame was added.
   bool finish();
 
   /// Frames added so far.

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/graphics.h"
 #include "platform/image_test_files.h"
 
@@ -86,11 +87,14 @@ TEST(ImageGif, GiflibReadsBackEveryFrameTheDelayAndTheLoop) {
   TempFolder folder;
   const std::string path = folder.file("spin.gif");
   {
+    std::FILE* file = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(file, nullptr);
     GifWriter writer;
-    ASSERT_TRUE(writer.begin(path, kW, kH, kPalette, 50));
+    ASSERT_TRUE(writer.begin(file, kW, kH, kPalette, 50));
     for (const Step& s : run) ASSERT_TRUE(writer.add_frame(s.frame.image())) << s.what;
     EXPECT_EQ(writer.frame_count(), static_cast<int>(run.size()));
     ASSERT_TRUE(writer.finish());
+    ASSERT_EQ(std::fclose(file), 0);
   }
   EXPECT_EQ(folder.names(), std::set<std::string>{"spin.gif"});
   EXPECT_EQ(testing_files::read_file(path).substr(0, 6), "GIF89a");
@@ -161,10 +165,13 @@ TEST(ImageGif, ImageMagickSeesTheFramesAndTheirDelay) {
   TempFolder folder;
   const std::string path = folder.file("spin.gif");
   const std::vector<Step> run = steps();
+  std::FILE* file = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(file, nullptr);
   GifWriter writer;
-  ASSERT_TRUE(writer.begin(path, kW, kH, kPalette, 123));  // 12 hundredths
+  ASSERT_TRUE(writer.begin(file, kW, kH, kPalette, 123));  // 12 hundredths
   for (const Step& s : run) ASSERT_TRUE(writer.add_frame(s.frame.image()));
   ASSERT_TRUE(writer.finish());
+  ASSERT_EQ(std::fclose(file), 0);
 
   const std::string command = "identify -format '%T %W %H\\n' '" + path + "' 2>&1";
   std::FILE* pipe = ::popen(command.c_str(), "r");
@@ -179,13 +186,18 @@ TEST(ImageGif, ImageMagickSeesTheFramesAndTheirDelay) {
   EXPECT_EQ(output, expected);
 }
 
-TEST(ImageGif, AStreamGetsTheSameBytesAsAFile) {
+TEST(ImageGif, AStreamGetsTheSameBytesAsAFileWrittenSafely) {
   TempFolder folder;
   const std::vector<Step> run = steps();
-  GifWriter to_file;
-  ASSERT_TRUE(to_file.begin(folder.file("a.gif"), kW, kH, kPalette, 40, false));
-  for (const Step& s : run) ASSERT_TRUE(to_file.add_frame(s.frame.image()));
-  ASSERT_TRUE(to_file.finish());
+  // The file as spinvue's export writes it.
+  ASSERT_TRUE(write_file_safely(folder.file("a.gif"), [&](std::FILE* file) {
+    GifWriter to_file;
+    if (!to_file.begin(file, kW, kH, kPalette, 40, false)) return false;
+    for (const Step& s : run) {
+      if (!to_file.add_frame(s.frame.image())) return false;
+    }
+    return to_file.finish();
+  }));
 
   char* bytes = nullptr;
   size_t size = 0;
@@ -205,34 +217,38 @@ TEST(ImageGif, AStreamGetsTheSameBytesAsAFile) {
 }
 
 TEST(ImageGif, RefusesBadSizesAndFramesAndReportsWriteFailures) {
-  TempFolder folder;
-  const std::string path = folder.file("bad.gif");
+  std::FILE* sink = std::tmpfile();
+  ASSERT_NE(sink, nullptr);
   const int bad_sizes[][2] = {{0, 10}, {10, 0}, {-1, 5}, {65536, 1}, {1, 65536}};
   for (const auto& size : bad_sizes) {
     GifWriter writer;
-    EXPECT_FALSE(writer.begin(path, size[0], size[1], kPalette, 50)) << size[0] << "x" << size[1];
+    EXPECT_FALSE(writer.begin(sink, size[0], size[1], kPalette, 50)) << size[0] << "x" << size[1];
   }
-  EXPECT_TRUE(folder.names().empty());
+  EXPECT_EQ(std::ftell(sink), 0L);  // nothing written for a refused size
+  {
+    GifWriter writer;
+    EXPECT_FALSE(writer.begin(nullptr, kW, kH, kPalette, 50));
+  }
 
   Frame frame;
   {
     GifWriter writer;  // a frame of the wrong size fails the whole animation
-    ASSERT_TRUE(writer.begin(path, kW + 1, kH, kPalette, 50));
-    EXPECT_FALSE(writer.begin(path, kW, kH, kPalette, 50));  // already begun
+    ASSERT_TRUE(writer.begin(sink, kW + 1, kH, kPalette, 50));
+    EXPECT_FALSE(writer.begin(sink, kW, kH, kPalette, 50));  // already begun
     EXPECT_FALSE(writer.add_frame(frame.image()));
     EXPECT_FALSE(writer.finish());
   }
   {
     GifWriter writer;  // no frame at all
-    ASSERT_TRUE(writer.begin(path, kW, kH, kPalette, 50));
+    ASSERT_TRUE(writer.begin(sink, kW, kH, kPalette, 50));
     EXPECT_FALSE(writer.finish());
   }
   {
-    GifWriter writer;  // never finished
-    ASSERT_TRUE(writer.begin(path, kW, kH, kPalette, 50));
+    GifWriter writer;  // never finished: abandoned without trouble
+    ASSERT_TRUE(writer.begin(sink, kW, kH, kPalette, 50));
     EXPECT_TRUE(writer.add_frame(frame.image()));
   }
-  EXPECT_TRUE(folder.names().empty());
+  std::fclose(sink);
 
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr);

@@ -1,5 +1,5 @@
-// Writing by temporary file and rename (platform/atomic_file.h), through
-// each image writer: on success the target is replaced whole (its
+// Writing by temporary file and rename (write_file_safely(), as spinvue's
+// export writes), with each image writer: on success the target is replaced whole (its
 // permission bits kept, a link left a link); on any failure nothing is left
 // behind and an old file keeps every byte.
 #include <gtest/gtest.h>
@@ -30,42 +30,43 @@ const std::vector<uint8_t> kPixels = {1, 2, 3, 4, 5, 6};  // 3 x 2
 
 struct Writer {
   const char* name;
-  std::function<bool(const std::string&)> write;        // writes a small picture
-  std::function<bool(const std::string&)> write_fails;  // fails once the file is begun
+  std::function<bool(std::FILE*)> encode;        // a small picture
+  std::function<bool(std::FILE*)> encode_fails;  // fails once it has begun
+  bool write(const std::string& path) const { return bool(write_file_safely(path, encode)); }
+  bool write_fails(const std::string& path) const {
+    return bool(write_file_safely(path, encode_fails));
+  }
 };
 
 const std::vector<Writer>& writers() {
   static const std::vector<Writer> list = {
       {"png",
-       [](const std::string& path) {
-         return save_png(path, IndexedImage{kPixels.data(), 3, 2, 3}, kPalette);
+       [](std::FILE* file) {
+         return write_png(file, IndexedImage{kPixels.data(), 3, 2, 3}, kPalette);
        },
-       [](const std::string& path) {  // a stride shorter than the width
-         return save_png(path, IndexedImage{kPixels.data(), 3, 2, 2}, kPalette);
+       [](std::FILE* file) {  // a stride shorter than the width
+         return write_png(file, IndexedImage{kPixels.data(), 3, 2, 2}, kPalette);
        }},
       {"gif",
-       [](const std::string& path) {
+       [](std::FILE* file) {
          GifWriter gif;
-         return gif.begin(path, 3, 2, kPalette, 100) &&
+         return gif.begin(file, 3, 2, kPalette, 100) &&
                 gif.add_frame(IndexedImage{kPixels.data(), 3, 2, 3}) && gif.finish();
        },
-       [](const std::string& path) {  // a frame of the wrong size
+       [](std::FILE* file) {  // a frame of the wrong size
          GifWriter gif;
-         const bool begun = gif.begin(path, 3, 2, kPalette, 100);
+         const bool begun = gif.begin(file, 3, 2, kPalette, 100);
          gif.add_frame(IndexedImage{kPixels.data(), 3, 2, 3});
          gif.add_frame(IndexedImage{kPixels.data(), 2, 2, 3});
          return begun && gif.finish();
        }},
       {"svg",
-       [](const std::string& path) {
-         return save_svg(path, 3, 2, {{0, 0, 2, 1, 4}}, kPalette);
+       [](std::FILE* file) {
+         return write_svg(file, 3, 2, {{0, 0, 2, 1, 4}}, kPalette);
        },
-       [](const std::string& path) {  // the same steps save_svg takes, failing at the end
-         AtomicFile out;
-         std::FILE* file = out.open(path);
-         if (file == nullptr) return false;
+       [](std::FILE* file) {  // a size below 1, after a first write
          std::fputs("<svg", file);
-         return false;  // never committed: discarded
+         return write_svg(file, 0, 2, {{0, 0, 2, 1, 4}}, kPalette);
        }},
   };
   return list;

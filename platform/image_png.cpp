@@ -5,8 +5,6 @@
 #include <algorithm>
 #include <vector>
 
-#include "platform/atomic_file.h"
-
 namespace platform {
 namespace {
 
@@ -69,12 +67,6 @@ bool write_png(std::FILE* file, const IndexedImage& image, const Palette16& pale
   if (w.info == nullptr) return false;
   std::vector<png_byte> row(static_cast<size_t>((image.width + 1) / 2));
   return encode(file, image, palette, w, row) && std::fflush(file) == 0 && !std::ferror(file);
-}
-
-bool save_png(const std::string& path, const IndexedImage& image, const Palette16& palette) {
-  AtomicFile out;  // discards an unfinished file
-  std::FILE* file = path.empty() ? nullptr : out.open(path);
-  return file != nullptr && write_png(file, image, palette) && out.commit();
 }
 
 }  // namespace platform

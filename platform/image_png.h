@@ -14,9 +14,4 @@ namespace platform {
 /// write failure; what was written by then stays in the stream.
 bool write_png(std::FILE* file, const IndexedImage& image, const Palette16& palette);
 
-/// Writes `image` to the file `path` through a temporary file renamed over
-/// it at the end. False on any failure, with no file left behind and an
-/// existing file unchanged.
-bool save_png(const std::string& path, const IndexedImage& image, const Palette16& palette);
-
 }  // namespace platform

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/graphics.h"
 #include "platform/image_test_files.h"
 
@@ -16,6 +17,13 @@ namespace {
 
 using testing_files::DecodedPng;
 using testing_files::TempFolder;
+
+// The PNG written to `path` as spinvue's export writes it: through
+// write_file_safely().
+bool save_png(const std::string& path, const IndexedImage& image, const Palette16& palette) {
+  return bool(
+      write_file_safely(path, [&](std::FILE* file) { return write_png(file, image, palette); }));
+}
 
 // Pixels that use every index and do not repeat along a row or a column,
 // in a buffer `stride` bytes a row; the bytes past the width hold 15s, which
@@ -92,7 +100,7 @@ TEST(ImagePng, ThePaletteIsTheOneGivenAndIndicesKeepTheirLowFourBits) {
   EXPECT_EQ(png.pixels, (std::vector<uint8_t>{0, 1, 3, 15}));
 }
 
-TEST(ImagePng, AStreamGetsTheSameBytesAsAFile) {
+TEST(ImagePng, AStreamGetsTheSameBytesAsAFileWrittenSafely) {
   const std::vector<uint8_t> pixels = pattern(31, 9, 31);
   const IndexedImage image{pixels.data(), 31, 9, 31};
   TempFolder folder;

@@ -4,8 +4,6 @@
 #include <memory>
 #include <vector>
 
-#include "platform/atomic_file.h"
-
 namespace platform {
 namespace {
 
@@ -94,14 +92,11 @@ std::string svg_document(int width, int height, const std::vector<LineSegment>& 
   return out;
 }
 
-bool save_svg(const std::string& path, int width, int height,
-              const std::vector<LineSegment>& segments, const Palette16& palette) {
+bool write_svg(std::FILE* file, int width, int height, const std::vector<LineSegment>& segments,
+               const Palette16& palette) {
   if (width < 1 || height < 1) return false;
   const std::string document = svg_document(width, height, segments, palette);
-  AtomicFile out;  // discards an unfinished file
-  std::FILE* file = path.empty() ? nullptr : out.open(path);
-  return file != nullptr &&
-         std::fwrite(document.data(), 1, document.size(), file) == document.size() && out.commit();
+  return std::fwrite(document.data(), 1, document.size(), file) == document.size();
 }
 
 }  // namespace platform

@@ -42,10 +42,9 @@ class SvgLines : public LineSink {
 std::string svg_document(int width, int height, const std::vector<LineSegment>& segments,
                          const Palette16& palette);
 
-/// Writes svg_document() to the file `path` through a temporary file renamed
-/// over it at the end. False on a size below 1 or any failure, with no file
-/// left behind and an existing file unchanged.
-bool save_svg(const std::string& path, int width, int height,
-              const std::vector<LineSegment>& segments, const Palette16& palette);
+/// Writes svg_document() to `file`, which stays open. False on a size below
+/// 1 or a write failure.
+bool write_svg(std::FILE* file, int width, int height, const std::vector<LineSegment>& segments,
+               const Palette16& palette);
 
 }  // namespace platform

@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "platform/atomic_file.h"
 #include "platform/graphics.h"
 #include "platform/image_test_files.h"
 
@@ -192,11 +193,15 @@ TEST(ImageSvg, AxisAlignedLinesCoverTheirPixelsExactlyWhenRendered) {
 TEST(ImageSvg, SavedFileIsTheDocumentAndBadSizesAreRefused) {
   TempFolder folder;
   const std::vector<LineSegment> segments = {{1, 1, 8, 1, 4}};
-  ASSERT_TRUE(save_svg(folder.file("f.svg"), 10, 10, segments, kPalette));
+  const auto save = [&](const std::string& path, int width, int height) {
+    return bool(write_file_safely(
+        path, [&](std::FILE* file) { return write_svg(file, width, height, segments, kPalette); }));
+  };
+  ASSERT_TRUE(save(folder.file("f.svg"), 10, 10));
   EXPECT_EQ(testing_files::read_file(folder.file("f.svg")),
             svg_document(10, 10, segments, kPalette));
-  EXPECT_FALSE(save_svg(folder.file("g.svg"), 0, 10, segments, kPalette));
-  EXPECT_FALSE(save_svg(folder.file("g.svg"), 10, -1, segments, kPalette));
+  EXPECT_FALSE(save(folder.file("g.svg"), 0, 10));
+  EXPECT_FALSE(save(folder.file("g.svg"), 10, -1));
   EXPECT_EQ(folder.names(), std::set<std::string>{"f.svg"});
 }
 

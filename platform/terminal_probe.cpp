@@ -32,22 +32,36 @@ Painter text_painter(const TerminalEnvironment& env) {
 
 }  // namespace
 
+namespace {
+
+constexpr struct {
+  std::string_view name;
+  PainterChoice choice;
+} kPainterNames[] = {{"auto", PainterChoice::kAuto},
+                     {"kitty", PainterChoice::kKitty},
+                     {"sixel", PainterChoice::kSixel},
+                     {"braille", PainterChoice::kBraille},
+                     {"blocks", PainterChoice::kBlocks}};
+
+}  // namespace
+
 bool parse_painter_choice(std::string_view text, PainterChoice& choice) {
-  static constexpr struct {
-    std::string_view name;
-    PainterChoice choice;
-  } kNames[] = {{"auto", PainterChoice::kAuto},
-                {"kitty", PainterChoice::kKitty},
-                {"sixel", PainterChoice::kSixel},
-                {"braille", PainterChoice::kBraille},
-                {"blocks", PainterChoice::kBlocks}};
-  for (const auto& n : kNames) {
+  for (const auto& n : kPainterNames) {
     if (text == n.name) {
       choice = n.choice;
       return true;
     }
   }
   return false;
+}
+
+std::string painter_choice_names() {
+  std::string names;
+  for (const auto& n : kPainterNames) {
+    if (!names.empty()) names += ", ";
+    names += n.name;
+  }
+  return names;
 }
 
 std::string probe_request(uint32_t kitty_id) {

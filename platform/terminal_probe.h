@@ -26,6 +26,10 @@ enum class PainterChoice { kAuto, kKitty, kSixel, kBraille, kBlocks };
 /// case). False, leaving `choice` alone, for anything else.
 bool parse_painter_choice(std::string_view text, PainterChoice& choice);
 
+/// The names parse_painter_choice() reads, in its order, for messages and
+/// help: "auto, kitty, sixel, braille, blocks".
+std::string painter_choice_names();
+
 /// The image id the kitty query uses.
 constexpr uint32_t kProbeImageId = 7300;
 

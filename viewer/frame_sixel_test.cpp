@@ -10,7 +10,7 @@
 #include "platform/graphics.h"
 #include "platform/sixel.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
+#include "viewer/frame.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 #include "viewer/viewer_test_support.h"

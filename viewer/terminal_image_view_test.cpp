@@ -27,7 +27,7 @@
 #include "platform/kitty_test_parser.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
+#include "viewer/spinvue_run.h"
 #include "viewer/viewer_test_support.h"
 
 #if WEFT_HAVE_ZLIB

@@ -1,6 +1,8 @@
-#include "viewer/animation.h"
+// One run of spinvue: the command line, the settings and the scene, then
+// the frame loop, steering or the export. The only file that knows all
+// three; they share Viewer (viewer/viewer.h) and draw_frame().
+#include "viewer/spinvue_run.h"
 
-#include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <ctime>
@@ -9,48 +11,13 @@
 #include "common/numeric.h"
 #include "common/text.h"
 #include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
-#include "viewer/depth_cue.h"
 #include "viewer/export.h"
+#include "viewer/frame.h"
 #include "viewer/options.h"
 #include "viewer/startup_settings.h"
 #include "viewer/steer.h"
 
 namespace {
-
-constexpr double kFullTurn = 6.283185307179586476925;  // radians
-
-// Mode 1 draws, projecting the points for the current view; mode 0 erases
-// what the last drawing drew, from the same places (the view only changes
-// after an erase). The depth cue works out each line's depth as it draws.
-//
-// An erase directly follows its drawing (only a pause, which shows the
-// screen and changes nothing, comes in between). Every pixel the erase sets
-// is one the drawing set, and the erase sets them all to 0; when the screen
-// was all 0 before the drawing, it is all 0 after the erase, which is what
-// clearing it gives at a fraction of the cost of drawing the lines again.
-void draw(Viewer& v, int16_t mode) {
-  if (v.depth_cue) {
-    v.projected.drawn_on_clear_screen = false;
-    draw_frame(v, mode, v.screen);
-    return;
-  }
-  if (mode != 0) {
-    project_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, v.projected);
-    v.projected.drawn_on_clear_screen = v.screen.is_clear();
-    v.projected.drew_a_line = draw_projected(v.scene, v.projected, mode, v.screen);
-    return;
-  }
-  if (v.projected.drawn_on_clear_screen) {
-    v.projected.drawn_on_clear_screen = false;
-    v.screen.clear();
-    // The colour the last erased line would have left.
-    if (v.projected.drew_a_line) v.screen.setcolor(0);
-    return;
-  }
-  draw_projected(v.scene, v.projected, mode, v.screen);
-}
 
 // The one line on standard error that says why the run ends early.
 void say_why(const std::string& what, const std::string& reason) {
@@ -66,7 +33,7 @@ bool load_data_file(Viewer& viewer, bool name_fits, const char* given, const cha
                     std::string& what, std::string& why) {
   if (!name_fits) {
     what = given;
-    why = "the name is too long (at most 199 characters with its extension)";
+    why = name_too_long_reason();
     return false;
   }
   SceneLoad outcome;
@@ -79,13 +46,7 @@ bool load_data_file(Viewer& viewer, bool name_fits, const char* given, const cha
 // The data file name gets ".QMZ" when it holds no dot. False when the name
 // and the extension do not fit the 200-byte field together.
 bool complete_data_file_name(ViewerSettings& settings) {
-  char* name = settings.file;
-  if (str_find_char('.', name) >= 0) return true;
-  static const char kExtension[] = ".QMZ";
-  const size_t length = strnlen(name, sizeof settings.file);
-  if (length + sizeof kExtension > sizeof settings.file) return false;
-  std::memcpy(name + length, kExtension, sizeof kExtension);
-  return true;
+  return str_add_default_extension(settings.file, sizeof settings.file, ".QMZ");
 }
 
 // A data file name that shows the usage text instead: one with a '?'
@@ -113,76 +74,6 @@ void print_usage() {
   std::fflush(stdout);
 }
 
-void draw_frame(const Viewer& v, int16_t mode, platform::LineSink& sink) {
-  if (v.depth_cue) {
-    draw_scene_depth_cued(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode,
-                          sink);
-  } else {
-    draw_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode, sink);
-  }
-}
-
-int16_t random_angle_step(int16_t lim, int16_t r) {
-  const int32_t range = low16(static_cast<int32_t>(lim) + 1);  // 32767 wraps to -32768
-  // |range| <= 32768 and 0 <= r <= 32767: the product fits in 32 bits and
-  // the quotient in 16.
-  return static_cast<int16_t>(range * static_cast<int32_t>(r) / 32768);
-}
-
-float advance_angle(float angle, int16_t k, float step) {
-  const double sum = static_cast<double>(k) * step + angle;
-  const float stored = to_float32(sum);
-  if (std::isfinite(stored)) return stored;
-  if (std::isfinite(sum)) return to_float32(std::fmod(sum, kFullTurn));
-  return angle;
-}
-
-void update_sines(ViewState& view) {
-  view.cos_theta = to_float32(std::cos(static_cast<double>(view.theta_angle)));
-  view.sin_theta = to_float32(std::sin(static_cast<double>(view.theta_angle)));
-  view.cos_phi = to_float32(std::cos(static_cast<double>(view.phi_angle)));
-  view.sin_phi = to_float32(std::sin(static_cast<double>(view.phi_angle)));
-  view.cos_sigma = to_float32(std::cos(static_cast<double>(view.sigma_angle)));
-  view.sin_sigma = to_float32(std::sin(static_cast<double>(view.sigma_angle)));
-}
-
-void turn_view(Viewer& viewer) {
-  const ViewerSettings& s = viewer.settings;
-  ViewState& view = viewer.view;
-  // lim1 goes with phi and lim2 with theta; the draws come in this order.
-  int16_t k = random_angle_step(s.lim1, viewer.random.next());
-  view.phi_angle = advance_angle(view.phi_angle, k, s.phi);
-  k = random_angle_step(s.lim2, viewer.random.next());
-  view.theta_angle = advance_angle(view.theta_angle, k, s.theta);
-  k = random_angle_step(s.lim3, viewer.random.next());
-  view.sigma_angle = advance_angle(view.sigma_angle, k, s.sigma);
-  update_sines(view);
-}
-
-bool run_frame(Viewer& viewer, platform::Driver& driver) {
-  draw(viewer, 1);
-  // A negative delay d waits 65536 + d ms.
-  driver.pause(static_cast<uint16_t>(viewer.settings.delay), viewer.screen);
-  draw(viewer, 0);
-
-  // The angles change only between an erase and the next drawing.
-  turn_view(viewer);
-
-  if (!driver.key_waiting()) return true;
-  // ESC, Ctrl-Q or an extended key ends the run; any other key freezes the
-  // picture, one step further on, until the next key.
-  int key = driver.read_key(viewer.screen);
-  if (!platform::ends_the_run(key)) {
-    draw(viewer, 1);
-    key = driver.read_key(viewer.screen);
-  }
-  return !platform::ends_the_run(key);
-}
-
-void run_frame_loop(Viewer& viewer, platform::Driver& driver) {
-  while (run_frame(viewer, driver)) {}
-}
-
 int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
                platform::Driver* driver) {
   ViewerOptions options;
@@ -193,6 +84,11 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   }
   if (options.help) {
     print_usage();
+    if (options.list_options) {
+      const std::string help = viewer_options_help();
+      std::fputs(help.c_str(), stdout);
+      std::fflush(stdout);
+    }
     return kViewerExitOk;
   }
   if (options.version) {
@@ -233,13 +129,11 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
     return status;
   }
 
-  platform::GraphicsRequest request;  // --terminal was checked by the option parser
-  platform::parse_painter_choice(options.terminal, request.terminal);
+  platform::GraphicsRequest request;
+  request.terminal = options.painter;
   const platform::GraphicsStart graphics = platform::start_graphics(driver, request);
   if (!graphics) {
-    std::string reason = graphics.reason;
-    if (reason.compare(0, 6, "none: ") == 0) reason.erase(0, 6);
-    say_why("cannot show the picture", reason);
+    say_why("cannot show the picture", graphics.reason);
     return kViewerExitNoGraphics;
   }
   centre_on_screen(viewer.view, viewer.screen);
