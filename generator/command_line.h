@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "generator/surface.h"
-#include "platform/console.h"
 
 /// What a command line asks weftgen to do.
 enum class WeftgenRequest {

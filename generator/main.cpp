@@ -2,7 +2,7 @@
 #include <csignal>
 
 #include "generator/dialogue.h"
-#include "platform/std_streams.h"
+#include "os/std_streams.h"
 
 int main(int argc, char** argv) {
   platform::open_closed_standard_streams();

@@ -4,6 +4,6 @@
 // there before; see platform/atomic_file.h.
 #pragma once
 
-#include "platform/atomic_file.h"
+#include "os/atomic_file.h"
 
 using OutputFile = platform::AtomicFile;

@@ -7,7 +7,7 @@
 
 #include "generator/expression_text.h"
 #include "generator/output_file.h"
-#include "platform/files.h"
+#include "os/files.h"
 
 namespace {
 

@@ -8,9 +8,9 @@
 
 #include "common/numeric.h"
 #include "common/text.h"
-#include "platform/files.h"
-#include "platform/graphics.h"
-#include "platform/keys.h"
+#include "os/files.h"
+#include "screen/framebuffer.h"
+#include "screen/keys.h"
 #include "viewer/depth_cue.h"
 #include "viewer/export.h"
 #include "viewer/options.h"

@@ -4,7 +4,7 @@
 #include <cstdint>
 
 #include "common/random.h"
-#include "platform/graphics.h"
+#include "screen/framebuffer.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 #include "viewer/settings.h"

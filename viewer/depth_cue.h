@@ -9,7 +9,7 @@
 
 #include <cstdint>
 
-#include "platform/line_sink.h"
+#include "common/line_sink.h"
 #include "viewer/projection.h"
 
 /// The colour a line of colour `color` (0..15) is drawn in when it lies in

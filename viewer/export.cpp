@@ -8,9 +8,9 @@
 #include <string>
 
 #include "common/numeric.h"
-#include "platform/atomic_file.h"
-#include "platform/image_png.h"
-#include "platform/image_svg.h"
+#include "image/png.h"
+#include "image/svg.h"
+#include "os/atomic_file.h"
 
 namespace {
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/image_gif.h"
+#include "image/gif.h"
 #include "viewer/animation.h"
 #include "viewer/options.h"
 

@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "common/numeric.h"
-#include "platform/graphics.h"
+#include "screen/framebuffer.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {
