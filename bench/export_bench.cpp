@@ -11,7 +11,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/graphics.h"
+#include "screen/framebuffer.h"
 #include "tests/support/torus_scene.h"
 #include "viewer/export.h"
 #include "viewer/frame.h"

@@ -14,10 +14,10 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/kitty.h"
-#include "platform/sixel.h"
-#include "platform/terminal_image_paint.h"
+#include "image/kitty.h"
+#include "image/sixel.h"
+#include "screen/framebuffer.h"
+#include "terminal/image_paint.h"
 #include "tests/support/torus_scene.h"
 #include "viewer/frame.h"
 #include "viewer/projection.h"

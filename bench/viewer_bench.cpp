@@ -11,8 +11,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
 #include "scene/scene_writer.h"
+#include "screen/framebuffer.h"
 #include "tests/support/torus_scene.h"
 #include "viewer/frame.h"
 #include "viewer/projection.h"

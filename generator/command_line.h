@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "generator/surface.h"
-#include "platform/console.h"
 
 /// What a command line with options asks weftgen to do (without options it
 /// runs its dialogue).

@@ -3,9 +3,9 @@
 // file is written from the plan.
 #pragma once
 
+#include "console/console.h"
 #include "generator/surface.h"
 #include "generator/weftgen_status.h"
-#include "platform/console.h"
 
 /// Asks for a surface on `console`, with the command line `argv` (argv[0]
 /// the program's name), and fills `plan` from fresh values. True when the

@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "generator/surface.h"
 #include "generator/weftgen_status.h"
-#include "platform/console.h"
 
 /// Writes the scene file plan.file_name, found case-blind: an existing file
 /// whose name differs only in case is the one written, and an older scene of

@@ -12,7 +12,7 @@
 #include "generator/dialogue.h"
 #include "generator/surface_file.h"
 #include "generator/weftgen_status.h"
-#include "platform/files.h"
+#include "os/files.h"
 
 #ifndef WEFT_VERSION
 #error "WEFT_VERSION comes from the top CMakeLists.txt"

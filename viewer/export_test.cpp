@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/image_test_files.h"
+#include "image/test_files.h"
+#include "screen/framebuffer.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 #include "viewer/spinvue_run.h"

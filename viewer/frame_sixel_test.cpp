@@ -7,8 +7,8 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
-#include "platform/sixel.h"
+#include "image/sixel.h"
+#include "screen/framebuffer.h"
 #include "tests/support/torus_scene.h"
 #include "viewer/frame.h"
 #include "viewer/projection.h"

@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "common/numeric.h"
-#include "platform/graphics.h"
+#include "screen/framebuffer.h"
 #include "tests/support/files.h"
 #include "viewer/viewer_test_support.h"
 

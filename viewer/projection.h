@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/line_sink.h"
+#include "common/line_sink.h"
+#include "screen/framebuffer.h"
 #include "viewer/scene_file.h"
 
 /// The turn of the figure and the screen centre. The angles (radians) are

@@ -14,8 +14,8 @@
 #include <string>
 
 #include "common/numeric.h"
-#include "platform/graphics.h"
-#include "platform/line_reference.h"
+#include "screen/framebuffer.h"
+#include "screen/line_reference.h"
 #include "viewer/projection.h"
 
 namespace {

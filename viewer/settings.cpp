@@ -8,7 +8,7 @@
 #include "common/decimal.h"
 #include "common/numeric.h"
 #include "common/text.h"
-#include "platform/files.h"
+#include "os/files.h"
 
 namespace {
 

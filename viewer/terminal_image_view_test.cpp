@@ -21,10 +21,10 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
-#include "platform/image_test_files.h"
-#include "platform/kitty.h"
-#include "platform/kitty_test_parser.h"
+#include "image/kitty.h"
+#include "image/kitty_test_parser.h"
+#include "image/test_files.h"
+#include "screen/framebuffer.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/torus_scene.h"
 #include "viewer/spinvue_run.h"

@@ -9,8 +9,8 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/graphics.h"
 #include "scene/scene_test_support.h"
+#include "screen/framebuffer.h"
 #include "viewer/scene_file.h"
 #include "viewer/viewer.h"
 
