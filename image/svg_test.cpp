@@ -13,8 +13,8 @@
 #include <string>
 #include <vector>
 
+#include "common/pc_text.h"
 #include "image/test_files.h"
-#include "screen/framebuffer.h"
 
 namespace platform {
 namespace {

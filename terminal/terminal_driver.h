@@ -24,7 +24,8 @@
 
 #include <memory>
 
-#include "screen/framebuffer.h"
+#include "screen/driver.h"
+#include "terminal/probe.h"
 
 namespace platform {
 

@@ -9,11 +9,12 @@
 #include "common/numeric.h"
 #include "common/text.h"
 #include "os/files.h"
-#include "screen/framebuffer.h"
+#include "screen/driver.h"
 #include "screen/keys.h"
 #include "viewer/depth_cue.h"
 #include "viewer/export.h"
 #include "viewer/options.h"
+#include "viewer/start_graphics.h"
 #include "viewer/startup_settings.h"
 #include "viewer/steer.h"
 

@@ -4,6 +4,7 @@
 #include <cstdint>
 
 #include "common/random.h"
+#include "screen/driver.h"
 #include "screen/framebuffer.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "common/numeric.h"
+#include "common/pc_text.h"
 #include "image/png.h"
 #include "image/svg.h"
 #include "os/atomic_file.h"

@@ -21,6 +21,7 @@
 
 #include "image/test_files.h"
 #include "screen/framebuffer.h"
+#include "screen/memory_driver.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 #include "viewer/animation.h"

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/pc_text.h"
 #include "image/sixel.h"
 #include "screen/framebuffer.h"
 #include "tests/support/torus_scene.h"

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "screen/framebuffer.h"
+#include "screen/driver.h"
 #include "viewer/animation.h"
 
 /// The turn of one arrow key press: 5 degrees, in radians.
