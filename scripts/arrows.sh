@@ -14,7 +14,7 @@ declare -A may_use=(
   [screen]="common screen"
   [terminal]="common os image screen terminal"
   [window]="common screen window"
-  [console]="common console"
+  [console]="common os console"
   [viewer]="common scene os image screen terminal window viewer"
   [generator]="common scene os console generator"
 )
