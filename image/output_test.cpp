@@ -1,4 +1,4 @@
-// Writing by temporary file and rename (platform/atomic_file.h), through
+// Writing by temporary file and rename (os/atomic_file.h), through
 // each image writer: on success the target is replaced whole (its
 // permission bits kept, a link left a link); on any failure nothing is left
 // behind and an old file keeps every byte.

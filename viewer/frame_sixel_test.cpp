@@ -1,7 +1,7 @@
 // A frame of the largest scene the loader accepts, as the viewer draws it,
 // in sixel: small enough to send many times a second (under 100 KB), on
 // every frame of a tumble. The decoding itself is checked pixel for pixel
-// with the encoder (platform/sixel_test.cpp).
+// with the encoder (image/sixel_test.cpp).
 #include <cmath>
 #include <string>
 
