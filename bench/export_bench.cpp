@@ -11,7 +11,6 @@
 #include <cstdlib>
 #include <string>
 
-#include "screen/framebuffer.h"
 #include "tests/support/torus_scene.h"
 #include "viewer/export.h"
 #include "viewer/frame.h"

@@ -14,9 +14,9 @@
 #include <cstdlib>
 #include <string>
 
+#include "common/pc_text.h"
 #include "image/kitty.h"
 #include "image/sixel.h"
-#include "screen/framebuffer.h"
 #include "terminal/image_paint.h"
 #include "tests/support/torus_scene.h"
 #include "viewer/frame.h"

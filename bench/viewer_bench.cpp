@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "scene/scene_writer.h"
-#include "screen/framebuffer.h"
+#include "screen/memory_driver.h"
 #include "tests/support/torus_scene.h"
 #include "viewer/frame.h"
 #include "viewer/projection.h"

@@ -1,5 +1,5 @@
 // Where a drawing routine puts its lines: a raster framebuffer lights their
-// pixels, a vector collector keeps them (image_svg.h).
+// pixels, a vector collector keeps them (image/svg.h).
 #pragma once
 
 #include <cstdint>

@@ -3,6 +3,7 @@
 // terminal of today understands (UTF-8 and ANSI colour codes).
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <string>
 
@@ -24,5 +25,9 @@ int ansi_color_code(int color);
 
 /// The same colour as an ANSI SGR background code (40..47, 100..107).
 int ansi_background_code(int color);
+
+/// The standard 16-colour EGA/VGA palette, 0xRRGGBB by colour index, in the
+/// same order.
+extern const std::array<uint32_t, 16> kPalette;
 
 }  // namespace platform

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
+#include <cstdint>
 #include <string>
 
 namespace platform {
@@ -54,6 +56,13 @@ TEST(Cp437, LettersAreFoundFromTheirUnicodeFormsAndNothingElse) {
   for (uint32_t cp : {0x41u, 0x7Fu, 0x80u, 0xC0u, 0x20ACu, 0x2800u, 0x1F600u}) {
     EXPECT_EQ(cp437_letter_of(cp), -1) << cp;
   }
+}
+
+TEST(Palette, IsTheStandardSixteenColours) {
+  const std::array<uint32_t, 16> expected = {
+      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
+      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
+  EXPECT_EQ(kPalette, expected);
 }
 
 }  // namespace

@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "common/ascii.h"
-#include "platform/std_streams.h"
+#include "os/std_streams.h"
 
 namespace platform {
 

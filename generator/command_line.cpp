@@ -17,7 +17,7 @@
 #include "generator/expression_eval.h"
 #include "generator/surface_file.h"
 #include "generator/weftgen_status.h"
-#include "platform/files.h"
+#include "os/files.h"
 
 namespace {
 

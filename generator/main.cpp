@@ -3,7 +3,7 @@
 
 #include "generator/weftgen_run.h"
 #include "generator/weftgen_status.h"
-#include "platform/std_streams.h"
+#include "os/std_streams.h"
 
 int main(int argc, char** argv) {
   platform::open_closed_standard_streams();

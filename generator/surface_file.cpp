@@ -7,9 +7,9 @@
 
 #include "common/text.h"
 #include "generator/expression_text.h"
-#include "platform/atomic_file.h"
-#include "platform/files.h"
-#include "platform/std_streams.h"
+#include "os/atomic_file.h"
+#include "os/files.h"
+#include "os/std_streams.h"
 
 namespace {
 

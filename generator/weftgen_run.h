@@ -2,7 +2,7 @@
 // batch of them.
 #pragma once
 
-#include "platform/console.h"
+#include "console/console.h"
 
 /// Runs one whole run of weftgen and returns the exit status. Without
 /// options: ask_surface_plan() on `console`, then write_surface_file().

@@ -1,4 +1,4 @@
-#include "platform/image_gif.h"
+#include "image/gif.h"
 
 #include <gif_lib.h>
 

@@ -1,6 +1,6 @@
 // The animated GIF writer, read back with giflib (every frame composed as a
 // viewer would and compared with what went in) and checked by ImageMagick.
-#include "platform/image_gif.h"
+#include "image/gif.h"
 
 #include <gif_lib.h>
 #include <gtest/gtest.h>
@@ -11,9 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/graphics.h"
-#include "platform/image_test_files.h"
+#include "common/pc_text.h"
+#include "image/test_files.h"
+#include "os/atomic_file.h"
+#include "screen/driver.h"
 
 namespace platform {
 namespace {

@@ -8,7 +8,7 @@
 
 namespace platform {
 
-/// 16 colours, 0xRRGGBB by colour index (kPalette in graphics.h is one).
+/// 16 colours, 0xRRGGBB by colour index (kPalette in common/pc_text.h is one).
 using Palette16 = std::array<uint32_t, 16>;
 
 /// A view of pixels owned elsewhere. `pixels` holds `height` rows of

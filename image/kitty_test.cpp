@@ -14,8 +14,8 @@
 #include <zlib.h>
 #endif
 
+#include "common/pc_text.h"
 #include "image/kitty_test_parser.h"
-#include "screen/framebuffer.h"
 
 namespace platform {
 namespace {

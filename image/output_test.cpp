@@ -12,12 +12,12 @@
 #include <string>
 #include <vector>
 
+#include "common/pc_text.h"
 #include "image/gif.h"
 #include "image/png.h"
 #include "image/svg.h"
 #include "image/test_files.h"
 #include "os/atomic_file.h"
-#include "screen/framebuffer.h"
 
 namespace platform {
 namespace {

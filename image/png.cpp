@@ -1,4 +1,4 @@
-#include "platform/image_png.h"
+#include "image/png.h"
 
 #include <png.h>
 

@@ -1,6 +1,6 @@
 // The PNG writer, read back with libpng: size, depth, palette and every
 // pixel index.
-#include "platform/image_png.h"
+#include "image/png.h"
 
 #include <gtest/gtest.h>
 
@@ -8,9 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/graphics.h"
-#include "platform/image_test_files.h"
+#include "common/pc_text.h"
+#include "image/test_files.h"
+#include "os/atomic_file.h"
+#include "screen/driver.h"
 
 namespace platform {
 namespace {

@@ -14,6 +14,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/pc_text.h"
 #include "screen/framebuffer.h"
 
 namespace platform {

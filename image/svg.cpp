@@ -1,4 +1,4 @@
-#include "platform/image_svg.h"
+#include "image/svg.h"
 
 #include <cstdio>
 #include <memory>

@@ -1,7 +1,7 @@
 // The SVG writer: the document parsed back into segments and colours, and
 // drawn by a real SVG renderer (rsvg-convert) to check the pixels of
 // horizontal and vertical lines.
-#include "platform/image_svg.h"
+#include "image/svg.h"
 
 #include <gtest/gtest.h>
 
@@ -13,9 +13,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/atomic_file.h"
-#include "platform/graphics.h"
-#include "platform/image_test_files.h"
+#include "common/pc_text.h"
+#include "image/test_files.h"
+#include "os/atomic_file.h"
+#include "screen/driver.h"
 
 namespace platform {
 namespace {

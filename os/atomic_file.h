@@ -5,7 +5,7 @@
 // which takes the old file's place by a rename only once it is complete.
 // Until then the old file stays byte for byte as it was, whatever happens:
 // a full disk, a file-size limit, a failed write, or a signal (the
-// temporary file is removed by the signal registry, platform/signals.h, and
+// temporary file is removed by the signal registry, os/signals.h, and
 // the program ends of the signal). Only SIGKILL or a crash of the machine
 // can leave a ".NAME.unfinished-XXXXXX" file behind; the old file is whole
 // then too.

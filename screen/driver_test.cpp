@@ -2,7 +2,9 @@
 
 #include <vector>
 
+#include "screen/driver.h"
 #include "screen/framebuffer.h"
+#include "screen/memory_driver.h"
 
 namespace platform {
 namespace {

@@ -1,4 +1,5 @@
 // The memory driver: scripted keys, recorded pauses and pictures.
+#include "screen/memory_driver.h"
 #include "screen/framebuffer.h"
 
 namespace platform {

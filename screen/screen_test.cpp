@@ -4,44 +4,10 @@
 #include <gtest/gtest.h>
 
 #include "screen/framebuffer.h"
+#include "screen/memory_driver.h"
 
 namespace platform {
 namespace {
-
-TEST(Palette, IsTheStandardSixteenColours) {
-  const std::array<uint32_t, 16> expected = {
-      0x000000, 0x0000AA, 0x00AA00, 0x00AAAA, 0xAA0000, 0xAA00AA, 0xAA5500, 0xAAAAAA,
-      0x555555, 0x5555FF, 0x55FF55, 0x55FFFF, 0xFF5555, 0xFF55FF, 0xFFFF55, 0xFFFFFF};
-  EXPECT_EQ(kPalette, expected);
-}
-
-TEST(StartGraphics, StartsASuppliedDriverAndNothingElse) {
-  MemoryDriver driver;
-  GraphicsStart graphics = start_graphics(&driver);
-  ASSERT_TRUE(graphics);
-  EXPECT_EQ(graphics.driver, &driver);
-  EXPECT_EQ(graphics.owned, nullptr);  // not ours to delete
-  EXPECT_EQ(graphics.kind, DriverKind::kSupplied);
-  EXPECT_STRNE(graphics.reason, "");
-  EXPECT_TRUE(driver.started);
-  EXPECT_EQ(driver.start_calls, 1);
-  graphics.driver->stop();
-  EXPECT_FALSE(driver.started);
-  EXPECT_EQ(driver.stop_calls, 1);
-}
-
-TEST(StartGraphics, ASuppliedDriverThatFailsIsNotReplaced) {
-  MemoryDriver driver;
-  driver.start_ok = false;
-  const GraphicsStart graphics = start_graphics(&driver);
-  EXPECT_FALSE(graphics);
-  EXPECT_EQ(graphics.driver, nullptr);
-  EXPECT_EQ(graphics.owned, nullptr);
-  EXPECT_EQ(graphics.kind, DriverKind::kNone);
-  EXPECT_STRNE(graphics.reason, "");
-  EXPECT_EQ(driver.start_calls, 1);
-  EXPECT_EQ(driver.stop_calls, 0);
-}
 
 TEST(Framebuffer, StartsClearInWhiteWithItsSize) {
   const Framebuffer standard;

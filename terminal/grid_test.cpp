@@ -9,7 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include "screen/framebuffer.h"
+#include "common/pc_text.h"
 
 namespace platform {
 namespace terminal {

@@ -47,7 +47,7 @@ volatile sig_atomic_t g_repaint = 0;  // screen content unknown
 volatile sig_atomic_t g_mouse = 0;    // mouse reports asked for
 
 // The action run by the shared handler of the signals that end the program
-// (platform/signals.h), between begin() and end().
+// (os/signals.h), between begin() and end().
 CleanupId g_fatal_action = -1;
 struct sigaction g_old_winch, g_old_tstp, g_old_cont;
 

@@ -4,7 +4,7 @@
 // While a session runs, the terminal is in raw mode (no echo, no line
 // editing, keys that would send signals arrive as bytes) and shows the
 // alternate screen with the cursor hidden. However the program leaves (stop,
-// exit, any catchable signal that ends it, through platform/signals.h) the
+// exit, any catchable signal that ends it, through os/signals.h) the
 // terminal is restored; Ctrl-Z (SIGTSTP) restores it while the program is
 // stopped and SIGCONT takes it again. Only one session exists at a time.
 // SIGKILL cannot be caught: after `kill -9` the user types `reset`.

@@ -7,6 +7,7 @@
 #include <cstring>
 #include <vector>
 
+#include "common/pc_text.h"
 #include "image/kitty.h"
 #include "image/sixel.h"
 

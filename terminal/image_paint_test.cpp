@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include "common/pc_text.h"
 #include "image/kitty.h"
 #include "image/sixel.h"
 

@@ -270,14 +270,5 @@ void KeyDecoder::control_sequence(char introducer, int first_param, const std::s
   push_codes(final_byte == '~' ? key_of_tilde(first_param) : key_of_final(final_byte), codes_);
 }
 
-std::vector<int> decode_keys(const std::string& bytes) {
-  KeyDecoder d;
-  d.feed(bytes.data(), bytes.size());
-  d.timeout();
-  std::vector<int> codes;
-  while (d.has_key()) codes.push_back(d.next());
-  return codes;
-}
-
 }  // namespace terminal
 }  // namespace platform

@@ -73,9 +73,5 @@ class KeyDecoder {
   size_t taken_ = 0;  // key codes taken by next() so far
 };
 
-/// The key codes for bytes `bytes`, with a timeout after the last byte:
-/// a convenience for tests and tools.
-std::vector<int> decode_keys(const std::string& bytes);
-
 }  // namespace terminal
 }  // namespace platform

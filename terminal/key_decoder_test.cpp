@@ -9,6 +9,16 @@ namespace platform {
 namespace terminal {
 namespace {
 
+// The key codes for `bytes`, with a timeout after the last byte.
+std::vector<int> decode_keys(const std::string& bytes) {
+  KeyDecoder d;
+  d.feed(bytes.data(), bytes.size());
+  d.timeout();
+  std::vector<int> codes;
+  while (d.has_key()) codes.push_back(d.next());
+  return codes;
+}
+
 // ---- Keys -----------------------------------------------------------------------
 
 TEST(TerminalKeys, SequencesToDosCodes) {

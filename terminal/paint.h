@@ -5,7 +5,7 @@
 // writes these bytes; the painter only knows the terminal's size and what it
 // sent before. The cell painter here draws character cells (braille
 // patterns, or half blocks on the Linux console); the image painters of
-// terminal_image_paint.h send real pixels behind the same interface.
+// terminal/image_paint.h send real pixels behind the same interface.
 #pragma once
 
 #include <memory>

@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include "image/kitty.h"
+#include "screen/driver.h"
 #include "screen/framebuffer.h"
 #include "terminal/probe.h"
 #include "terminal/pty_test.h"

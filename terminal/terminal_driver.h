@@ -8,28 +8,29 @@
 // so the picture keeps its 4:3 shape. Only the cells that changed since the
 // last picture are sent, so a moving wire-frame costs little bandwidth.
 // Terminals that show images get real pixels instead, as sixel or with the
-// kitty graphics protocol (terminal_image_paint.h).
+// kitty graphics protocol (terminal/image_paint.h).
 //
 // The driver joins five parts, each in a file of its own:
-//  - terminal_grid.h: the picture as character cells, and the bytes of the
+//  - terminal/grid.h: the picture as character cells, and the bytes of the
 //    cells that changed;
-//  - terminal_paint.h: painters, which turn the framebuffer into those bytes
+//  - terminal/paint.h: painters, which turn the framebuffer into those bytes
 //    (the cell painter: braille or half blocks; the image painters in
-//    terminal_image_paint.h);
-//  - terminal_probe.h: which painter, asking the terminal when it may know;
-//  - terminal_keys.h: the key decoder, terminal bytes to DOS key codes;
-//  - terminal_guard.h: raw mode, the alternate screen, and the terminal
+//    terminal/image_paint.h);
+//  - terminal/probe.h: which painter, asking the terminal when it may know;
+//  - terminal/key_decoder.h: the key decoder, terminal bytes to DOS key codes;
+//  - terminal/guard.h: raw mode, the alternate screen, and the terminal
 //    restored on every way out.
 #pragma once
 
 #include <memory>
 
-#include "screen/framebuffer.h"
+#include "screen/driver.h"
+#include "terminal/probe.h"
 
 namespace platform {
 
 /// The terminal driver, painting as `choice` says (see choose_painter() in
-/// terminal_probe.h: by default braille, or half blocks on the Linux
+/// terminal/probe.h: by default braille, or half blocks on the Linux
 /// console; sixel or kitty images where asked for, or where the terminal
 /// says it shows them). start() fails when standard input or output is not
 /// a terminal, or TERM is "dumb".

@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/image_svg.h"
+#include "image/svg.h"
+#include "screen/driver.h"
 #include "viewer/projection.h"
 #include "viewer/viewer_test_support.h"
 

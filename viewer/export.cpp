@@ -7,10 +7,11 @@
 #include <string>
 
 #include "common/numeric.h"
-#include "platform/atomic_file.h"
-#include "platform/files.h"
-#include "platform/image_png.h"
-#include "platform/image_svg.h"
+#include "common/pc_text.h"
+#include "image/png.h"
+#include "image/svg.h"
+#include "os/atomic_file.h"
+#include "os/files.h"
 #include "viewer/frame.h"
 #include "viewer/html_page.h"
 

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/image_gif.h"
+#include "image/gif.h"
 #include "viewer/options.h"
 #include "viewer/viewer.h"
 

@@ -19,8 +19,10 @@
 #include <string>
 #include <vector>
 
+#include "common/pc_text.h"
 #include "image/test_files.h"
 #include "screen/framebuffer.h"
+#include "screen/memory_driver.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
 #include "viewer/spinvue_run.h"

@@ -3,7 +3,7 @@
 #include <cmath>
 
 #include "common/numeric.h"
-#include "platform/keys.h"
+#include "screen/keys.h"
 
 namespace {
 

@@ -5,8 +5,8 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
-#include "platform/line_sink.h"
+#include "common/line_sink.h"
+#include "screen/driver.h"
 #include "viewer/projection.h"
 #include "viewer/viewer.h"
 

@@ -1,12 +1,13 @@
 // A frame of the largest scene the loader accepts, as the viewer draws it,
 // in sixel: small enough to send many times a second (under 100 KB), on
 // every frame of a tumble. The decoding itself is checked pixel for pixel
-// with the encoder (platform/sixel_test.cpp).
+// with the encoder (image/sixel_test.cpp).
 #include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
 
+#include "common/pc_text.h"
 #include "image/sixel.h"
 #include "screen/framebuffer.h"
 #include "tests/support/torus_scene.h"

@@ -14,7 +14,9 @@
 #include <vector>
 
 #include "common/numeric.h"
+#include "screen/driver.h"
 #include "screen/framebuffer.h"
+#include "screen/memory_driver.h"
 #include "tests/support/files.h"
 #include "viewer/viewer_test_support.h"
 

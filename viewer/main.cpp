@@ -1,5 +1,5 @@
 // spinvue: shows a QMZ scene as a tumbling wire-frame.
-#include "platform/std_streams.h"
+#include "os/std_streams.h"
 #include "viewer/spinvue_run.h"
 
 int main(int argc, char** argv) {

@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/terminal_probe.h"
+#include "terminal/probe.h"
 
 /// What the command line asked for. Every field keeps its default when its
 /// option is not given, so that a classic command line runs as it does without

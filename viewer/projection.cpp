@@ -9,7 +9,7 @@
 #endif
 
 #include "common/numeric.h"
-#include "platform/graphics.h"
+#include "screen/driver.h"
 #include "viewer/depth_cue.h"
 
 namespace {

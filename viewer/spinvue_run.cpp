@@ -10,10 +10,14 @@
 
 #include "common/numeric.h"
 #include "common/text.h"
-#include "platform/files.h"
+#include "os/files.h"
+#include "screen/driver.h"
+#include "screen/keys.h"
+#include "viewer/depth_cue.h"
 #include "viewer/export.h"
 #include "viewer/frame.h"
 #include "viewer/options.h"
+#include "viewer/start_graphics.h"
 #include "viewer/startup_settings.h"
 #include "viewer/steer.h"
 

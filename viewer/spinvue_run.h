@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
+#include "screen/driver.h"
 #include "viewer/viewer.h"
 
 /// Writes the usage text to standard output.

@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "screen/driver.h"
+#include "screen/memory_driver.h"
 #include "tests/support/files.h"
 #include "viewer/options.h"
 #include "viewer/viewer_test_support.h"

@@ -1,8 +1,9 @@
 // Picking the driver that shows the picture.
 #include <memory>
 
-#include "screen/framebuffer.h"
+#include "screen/driver.h"
 #include "terminal/terminal_driver.h"
+#include "viewer/start_graphics.h"
 #include "window/window_driver.h"
 
 namespace platform {

@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "common/numeric.h"
-#include "platform/keys.h"
+#include "screen/keys.h"
 #include "viewer/frame.h"
 
 namespace {

@@ -12,7 +12,7 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
+#include "screen/driver.h"
 #include "viewer/viewer.h"
 
 /// The turn of one arrow key press: 5 degrees, in radians.

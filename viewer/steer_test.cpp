@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "common/numeric.h"
-#include "platform/graphics.h"
+#include "screen/driver.h"
+#include "screen/framebuffer.h"
+#include "screen/memory_driver.h"
 #include "viewer/frame.h"
 #include "viewer/spinvue_run.h"
 #include "viewer/viewer_test_support.h"

@@ -21,10 +21,12 @@
 
 #include <gtest/gtest.h>
 
+#include "common/pc_text.h"
 #include "image/kitty.h"
 #include "image/kitty_test_parser.h"
 #include "image/test_files.h"
 #include "screen/framebuffer.h"
+#include "screen/memory_driver.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/torus_scene.h"
 #include "viewer/spinvue_run.h"

@@ -5,7 +5,7 @@
 #include <cstdint>
 
 #include "common/random.h"
-#include "platform/graphics.h"
+#include "screen/driver.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 #include "viewer/settings.h"

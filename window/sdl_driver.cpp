@@ -27,6 +27,7 @@
 #include <deque>
 #include <string>
 
+#include "common/pc_text.h"
 #include "screen/keys.h"
 
 namespace platform {

@@ -13,6 +13,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/display.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/scratch_dir.h"
 #include "window/window_driver.h"
@@ -20,25 +21,8 @@
 namespace platform {
 namespace {
 
-// Sets or clears an environment variable for the life of the object.
-class EnvVar {
- public:
-  EnvVar(const char* name, const char* value) : name_(name) {
-    const char* old = std::getenv(name);
-    had_ = old != nullptr;
-    if (had_) old_ = old;
-    if (value != nullptr) ::setenv(name, value, 1);
-    else ::unsetenv(name);
-  }
-  ~EnvVar() {
-    if (had_) ::setenv(name_.c_str(), old_.c_str(), 1);
-    else ::unsetenv(name_.c_str());
-  }
-
- private:
-  std::string name_, old_;
-  bool had_ = false;
-};
+using weft_test::EnvVar;
+using weft_test::Xvfb;
 
 // Runs `f` with standard error going to a temporary file; returns what was
 // written there.
@@ -88,90 +72,6 @@ TEST(WindowDriver, FailsSilentlyWithoutADisplay) {
     EXPECT_EQ(messages, "") << c.what;
     d->stop();  // harmless after a failed start
   }
-}
-
-TEST(WindowDriver, DetectionFindsNoDriverWithoutADisplay) {
-  // The terminal driver comes next in detection; it needs a terminal.
-  if (::isatty(0) && ::isatty(1)) GTEST_SKIP() << "run on a terminal";
-  EnvVar display("DISPLAY", nullptr), wayland("WAYLAND_DISPLAY", nullptr);
-  EnvVar video("SDL_VIDEODRIVER", nullptr);
-  const GraphicsStart graphics = start_graphics();
-  EXPECT_FALSE(graphics);
-  EXPECT_EQ(graphics.driver, nullptr);
-  EXPECT_EQ(graphics.owned, nullptr);
-  EXPECT_EQ(graphics.kind, DriverKind::kNone);
-  EXPECT_STREQ(graphics.reason, "no display could be opened, and the program runs in no terminal");
-}
-
-// An X server of our own (Xvfb) on a free display, for the life of the
-// object. display() is empty when Xvfb could not be started.
-class Xvfb {
- public:
-  Xvfb() {
-    int fds[2];
-    if (::pipe(fds) != 0) return;
-    pid_ = ::fork();
-    if (pid_ == 0) {
-      ::close(fds[0]);
-      const std::string fd = std::to_string(fds[1]);
-      std::freopen("/dev/null", "w", stderr);
-      ::execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1280x1024x24",
-               "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-      ::_exit(127);
-    }
-    ::close(fds[1]);
-    // Xvfb writes the number once it takes clients. A loaded machine may be
-    // slow to get there: up to 30 s, waits cut short by a signal resumed.
-    std::string number;
-    bool whole = false;
-    pollfd p{fds[0], POLLIN, 0};
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-    while (pid_ > 0 && !whole) {
-      const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
-          deadline - std::chrono::steady_clock::now());
-      if (left.count() <= 0) break;
-      const int ready = ::poll(&p, 1, static_cast<int>(left.count()));
-      if (ready < 0 && errno == EINTR) continue;
-      if (ready != 1) break;
-      char c;
-      const ssize_t got = ::read(fds[0], &c, 1);
-      if (got < 0 && errno == EINTR) continue;
-      if (got != 1) break;
-      if (c == '\n') {
-        whole = true;
-      } else {
-        number += c;
-      }
-    }
-    ::close(fds[0]);
-    if (whole && !number.empty()) display_ = ":" + number;
-  }
-  ~Xvfb() {
-    if (pid_ > 0) {
-      ::kill(pid_, SIGTERM);
-      ::waitpid(pid_, nullptr, 0);
-    }
-  }
-  const std::string& display() const { return display_; }
-
- private:
-  pid_t pid_ = -1;
-  std::string display_;
-};
-
-// With a display there, detection picks the window first, and owns it.
-TEST(WindowDriver, DetectionPicksTheWindowWhenADisplayOpens) {
-  if (!make_window_driver()) GTEST_SKIP() << "built without SDL2";
-  Xvfb x;
-  if (x.display().empty()) GTEST_SKIP() << "Xvfb not available";
-  EnvVar display("DISPLAY", x.display().c_str()), wayland("WAYLAND_DISPLAY", nullptr);
-  EnvVar video("SDL_VIDEODRIVER", nullptr);
-  GraphicsStart graphics = start_graphics();
-  ASSERT_TRUE(graphics) << graphics.reason;
-  EXPECT_EQ(graphics.kind, DriverKind::kWindow);
-  EXPECT_EQ(graphics.driver, graphics.owned.get());
-  EXPECT_STREQ(graphics.reason, "a display could be opened");
-  graphics.driver->stop();
 }
 
 // Real key presses in a real window (sent with xdotool through the X

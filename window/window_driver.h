@@ -3,7 +3,7 @@
 
 #include <memory>
 
-#include "screen/framebuffer.h"
+#include "screen/driver.h"
 
 namespace platform {
 
