@@ -12,6 +12,7 @@
 #include "common/text.h"
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
+#include "generator/surface_mesh.h"
 #include "generator/weftgen_status.h"
 
 namespace {
@@ -20,6 +21,8 @@ namespace {
 constexpr int kBatchOption = 256;
 constexpr int kHelpOption = 257;
 constexpr int kVersionOption = 258;
+constexpr int kFormatOption = 259;
+constexpr int kThicknessOption = 260;
 
 const option kLongOptions[] = {
     {"f1", required_argument, nullptr, '1'},
@@ -30,6 +33,8 @@ const option kLongOptions[] = {
     {"subdivisions", required_argument, nullptr, 'n'},
     {"colors", required_argument, nullptr, 'c'},
     {"quiet", no_argument, nullptr, 'q'},
+    {"format", required_argument, nullptr, kFormatOption},
+    {"thickness", required_argument, nullptr, kThicknessOption},
     {"batch", required_argument, nullptr, kBatchOption},
     {"help", no_argument, nullptr, kHelpOption},
     {"version", no_argument, nullptr, kVersionOption},
@@ -153,8 +158,10 @@ bool take_count(const char* option, const char* text, size_t& at, int16_t low, i
   return true;
 }
 
-// "N1[xN2]": one number gives both counts; the grid must fit a scene.
-bool take_subdivisions(const char* text, int16_t& subdiv1, int16_t& subdiv2, std::string& error) {
+// "N1[xN2]": one number gives both counts; the grid must fit a scene
+// (`scene`), a mesh has no such limit.
+bool take_subdivisions(const char* text, bool scene, int16_t& subdiv1, int16_t& subdiv2,
+                       std::string& error) {
   const std::string name = option_name('n');
   const char* option = name.c_str();
   size_t at = 0;
@@ -171,7 +178,7 @@ bool take_subdivisions(const char* text, int16_t& subdiv1, int16_t& subdiv2, std
     return false;
   }
   const int32_t points = (int32_t{n1} + 1) * (int32_t{n2} + 1);
-  if (points > kMaxGridPoints) {
+  if (scene && points > kMaxGridPoints) {
     char message[120];
     std::snprintf(message, sizeof message,
                   "a grid of %d x %d points is more than the %d points a scene holds (181 x 181)",
@@ -181,6 +188,41 @@ bool take_subdivisions(const char* text, int16_t& subdiv1, int16_t& subdiv2, std
   }
   subdiv1 = n1;
   subdiv2 = n2;
+  return true;
+}
+
+// A thickness: a positive decimal number, in the figure's units.
+bool take_thickness(const char* text, double& thickness, std::string& error) {
+  const size_t length = decimal_real_span(text);
+  // Plain decimal text, checked first: nothing else for strtod to take.
+  const double value = length > 0 && text[length] == '\0' ? std::strtod(text, nullptr) : 0.0;
+  if (!(value > 0.0) || !std::isfinite(value)) {
+    error = refusal("--thickness",
+                    std::string("'") + text + "' is not a positive decimal number, as in 0.2");
+    return false;
+  }
+  thickness = value;
+  return true;
+}
+
+// The format: the name's extension when it is one of ours, else --format,
+// else QMZ. --format may not contradict the extension.
+bool take_format(const char* file, const char* format, SurfaceFormat& chosen, std::string& error) {
+  SurfaceFormat named = SurfaceFormat::kQmz;
+  const bool name_says = std::strcmp(file, "-") != 0 && surface_format_of_name(file, named);
+  chosen = named;
+  if (format == nullptr) return true;
+  SurfaceFormat asked = SurfaceFormat::kQmz;
+  if (!surface_format_named(format, asked)) {
+    error =
+        refusal("--format", std::string("unknown format '") + format + "' (obj, stl, ply or qmz)");
+    return false;
+  }
+  if (name_says && asked != named) {
+    error = refusal("--format", std::string(format) + " does not match the name " + file);
+    return false;
+  }
+  chosen = asked;
   return true;
 }
 
@@ -237,6 +279,8 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
   const char* subdivisions = nullptr;
   const char* colors = nullptr;
   const char* batch = nullptr;
+  const char* format = nullptr;
+  const char* thickness = nullptr;
   bool usage = false, help = false, version = false;
   const char* refused_in_batch = nullptr;
 
@@ -254,6 +298,8 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
       case 'n': subdivisions = optarg; break;
       case 'c': colors = optarg; break;
       case 'q': command.quiet = true; break;
+      case kFormatOption: format = optarg; break;
+      case kThicknessOption: thickness = optarg; break;
       case 'h':
         usage = true;
         refused_in_batch = "-h";
@@ -302,7 +348,8 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
   if (batch != nullptr) {
     const bool alone = operands == 0 && expressions[0] == nullptr && expressions[1] == nullptr &&
                        expressions[2] == nullptr && range1 == nullptr && range2 == nullptr &&
-                       subdivisions == nullptr && colors == nullptr;
+                       subdivisions == nullptr && colors == nullptr && format == nullptr &&
+                       thickness == nullptr;
     if (!alone) {
       error = refusal("--batch", "takes no other option than -q, and no file name");
       return false;
@@ -345,6 +392,8 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
                         : range2        ? "--range2"
                         : subdivisions  ? "--subdivisions"
                         : colors        ? "--colors"
+                        : format        ? "--format"
+                        : thickness     ? "--thickness"
                         : command.quiet ? "--quiet"
                                         : "options";
     error = refusal(given, "needs at least one of -1, -2, -3 (without options weftgen asks)");
@@ -364,17 +413,28 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
       return false;
     }
   }
+  if (!take_format(file, format, plan.format, error)) return false;
+  if (thickness != nullptr) {
+    if (plan.format == SurfaceFormat::kQmz) {
+      error =
+          refusal("--thickness", "a QMZ scene has no thickness; name an .obj, .stl or .ply file");
+      return false;
+    }
+    if (!take_thickness(thickness, plan.thickness, error)) return false;
+  }
   if (range1 != nullptr && !take_range('u', range1, plan.min1, plan.max1, error)) return false;
   if (range2 != nullptr && !take_range('v', range2, plan.min2, plan.max2, error)) return false;
   if (subdivisions != nullptr &&
-      !take_subdivisions(subdivisions, plan.subdiv1, plan.subdiv2, error)) {
+      !take_subdivisions(subdivisions, plan.format == SurfaceFormat::kQmz, plan.subdiv1,
+                         plan.subdiv2, error)) {
     return false;
   }
   if (colors != nullptr && !take_colors(colors, plan.color1, plan.color2, error)) return false;
 
-  // The extension, as the dialogue adds it.
+  // The extension, as the dialogue adds it (or that of the format asked for).
   if (std::strcmp(plan.file_name, "-") != 0 && str_find_char('.', plan.file_name) == -1) {
-    std::strcat(plan.file_name, ".qmz");  // fits: at most 195 + 4 characters
+    std::strcat(plan.file_name, ".");  // fits: at most 195 + 4 characters
+    std::strcat(plan.file_name, surface_format_word(plan.format));
   }
   command.request = WeftgenRequest::kSurface;
   return true;
@@ -421,9 +481,12 @@ void write_weftgen_options_help(platform::Console& console) {
       "\n  -u, --range1 MIN:MAX        range of var1, MIN below MAX (-3:3)"
       "\n  -v, --range2 MIN:MAX        range of var2 (-3:3)"
       "\n  -n, --subdivisions N1[xN2]  subdivisions 5..500; one number for both (25)"
-      "\n                              at most 181 x 181 points in all"
+      "\n                              a scene: at most 181 x 181 points in all"
       "\n  -c, --colors C1[,C2]        colours 1..15 of the rows and the columns (4,8)"
       "\n  -q, --quiet                 no banner, no message on success"
+      "\n      --format FORMAT         qmz, obj, stl or ply; a name ending in .obj, .stl"
+      "\n                              or .ply says it too (qmz)"
+      "\n      --thickness T           a mesh as a solid T thick (figure's units), for print"
       "\n      --batch FILE            one surface a line: [options] file_name [var1] [var2]"
       "\n  -h                          the usage text alone"
       "\n      --help                  this text"

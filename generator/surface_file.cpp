@@ -7,6 +7,7 @@
 
 #include "generator/expression_text.h"
 #include "generator/output_file.h"
+#include "generator/surface_mesh.h"
 #include "platform/files.h"
 
 namespace {
@@ -21,12 +22,30 @@ void tell_error(platform::Console& console, const SurfaceFileVoice& voice, const
                std::strerror(error), afterwards);
 }
 
+// The file's contents in the plan's format.
+bool write_contents(const SurfacePlan& plan, std::FILE* out, SurfaceMeshNotes& notes) {
+  if (plan.format == SurfaceFormat::kQmz) return write_surface(plan, out);
+  return write_surface_mesh(plan, out, notes);
+}
+
+// A solid that folds into itself is still written; the user hears of it once.
+void tell_notes(platform::Console& console, const SurfaceFileVoice& voice, const SurfacePlan& plan,
+                const SurfaceMeshNotes& notes) {
+  if (!notes.folded) return;
+  console.flush();
+  std::fprintf(stderr,
+               "weftgen: %s--thickness %g is more than the surface's curvature allows: the solid "
+               "folds into itself there (written all the same)\n",
+               voice.where.c_str(), plan.thickness);
+}
+
 // The scene to standard output: nothing to replace, nothing to remove.
 int write_surface_to_stdout(const SurfacePlan& plan, platform::Console& console,
                             const SurfaceFileVoice& voice) {
   console.flush();
   errno = 0;
-  bool written = write_surface(plan, stdout);
+  SurfaceMeshNotes notes;
+  bool written = write_contents(plan, stdout, notes);
   int error = errno;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     if (written) error = errno;
@@ -36,6 +55,7 @@ int write_surface_to_stdout(const SurfacePlan& plan, platform::Console& console,
     tell_error(console, voice, "cannot write", "standard output", error != 0 ? error : EIO);
     return kWeftgenWriteFailed;
   }
+  tell_notes(console, voice, plan, notes);
   if (!voice.quiet) {
     console.write("\n");
     console.write_cp437(kSquare);
@@ -79,7 +99,8 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console,
 
   // The surface; every write and the close are checked.
   errno = 0;
-  bool written = write_surface(plan, out);
+  SurfaceMeshNotes notes;
+  bool written = write_contents(plan, out, notes);
   int error = errno;
   if (written && std::ferror(out)) written = false;
   if (written && !output.commit()) {
@@ -103,6 +124,7 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console,
                removed ? "; the unfinished file was removed" : "");
     return kWeftgenWriteFailed;
   }
+  tell_notes(console, voice, plan, notes);
   if (voice.quiet) return kWeftgenCreated;
   char shown[kFileNameSize];
   std::snprintf(shown, sizeof shown, "%s", plan.file_name);

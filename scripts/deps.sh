@@ -16,7 +16,7 @@ build=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgif-dev zlib1g
 demo=("${build[@]}" xvfb xauth)
 test=("${demo[@]}"
   libgtest-dev libbenchmark-dev
-  xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux xterm
+  xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux xterm admesh
   clang libclang-rt-14-dev clang-format valgrind groff-base
 )
 
