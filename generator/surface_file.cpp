@@ -28,9 +28,17 @@ bool write_contents(const SurfacePlan& plan, std::FILE* out, SurfaceMeshNotes& n
   return write_surface_mesh(plan, out, notes);
 }
 
-// A solid that folds into itself is still written; the user hears of it once.
+// A solid that folds into itself, or a mesh without faces, is still written;
+// the user hears of it once.
 void tell_notes(platform::Console& console, const SurfaceFileVoice& voice, const SurfacePlan& plan,
                 const SurfaceMeshNotes& notes) {
+  if (notes.empty) {
+    console.flush();
+    std::fprintf(stderr,
+                 "weftgen: %sthe surface has no area (a point or a curve): the mesh has no faces "
+                 "(written all the same)\n",
+                 voice.where.c_str());
+  }
   if (!notes.folded) return;
   console.flush();
   std::fprintf(stderr,

@@ -1,8 +1,8 @@
 #include "generator/surface_mesh.h"
 
+#include <strings.h>
 #include <cmath>
 #include <cstring>
-#include <strings.h>
 #include <vector>
 
 #include "platform/graphics.h"
@@ -72,6 +72,7 @@ Mesh make_surface_mesh(const SurfacePlan& plan, SurfaceMeshNotes& notes) {
   orient_mesh(mesh, true);
   set_vertex_normals(mesh);
   if (plan.thickness > 0.0) mesh = thicken_mesh(mesh, plan.thickness, notes.folded);
+  notes.empty = mesh.faces.empty();
   return mesh;
 }
 

@@ -24,6 +24,8 @@ const char* surface_format_word(SurfaceFormat format);
 struct SurfaceMeshNotes {
   /// The thickness turned some faces over: the solid folds into itself.
   bool folded = false;
+  /// Every cell collapsed (the surface is a point or a curve): no faces.
+  bool empty = false;
 };
 
 /// The mesh of plan's surface: the grid of (subdiv1 + 1) x (subdiv2 + 1)

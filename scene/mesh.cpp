@@ -171,8 +171,8 @@ Mesh build_mesh(const std::vector<MeshPoint>& points, const std::vector<MeshColo
     const MeshPoint n = face_area_normal(mesh, face);
     double longest = 0.0;
     for (uint8_t k = 0; k < face.count; ++k) {
-      longest = std::max(longest, length(mesh.vertices[face.v[(k + 1) % face.count]] -
-                                         mesh.vertices[face.v[k]]));
+      longest = std::max(
+          longest, length(mesh.vertices[face.v[(k + 1) % face.count]] - mesh.vertices[face.v[k]]));
     }
     if (!(length(n) > 1e-12 * longest * longest)) continue;
     mesh.faces.push_back(face);
@@ -277,16 +277,16 @@ MeshOrientation orient_mesh(Mesh& mesh, bool keep_given) {
             if (w == v) continue;
             bool adjacent = false;
             for (uint8_t k = 0; k < fi.count; ++k) {
-              if (fi.v[k] == v && (fi.v[(k + 1) % fi.count] == w ||
-                                   fi.v[(k + fi.count - 1) % fi.count] == w)) {
+              if (fi.v[k] == v &&
+                  (fi.v[(k + 1) % fi.count] == w || fi.v[(k + fi.count - 1) % fi.count] == w)) {
                 adjacent = true;
               }
             }
             if (!adjacent) continue;
             bool shared = false;
             for (uint8_t k = 0; k < fj.count; ++k) {
-              if (fj.v[k] == v && (fj.v[(k + 1) % fj.count] == w ||
-                                   fj.v[(k + fj.count - 1) % fj.count] == w)) {
+              if (fj.v[k] == v &&
+                  (fj.v[(k + 1) % fj.count] == w || fj.v[(k + fj.count - 1) % fj.count] == w)) {
                 shared = true;
               }
             }
@@ -344,9 +344,16 @@ MeshOrientation orient_mesh(Mesh& mesh, bool keep_given) {
       volume[part] += dot(a, cross(mesh.vertices[face.v[k]], mesh.vertices[face.v[k + 1]]));
     }
   }
+  // Faces in a given order face the same way in every part (a shell inside
+  // another, as a thickened torus has, faces inward), so the closed parts
+  // turn together, by their total volume; otherwise each part by its own.
+  double total = 0.0;
+  for (const auto& entry : volume) total += entry.second;
   for (uint32_t f = 0; f < face_count; ++f) {
     const uint32_t part = parts.find(f);
-    if (closed[part] && volume[part] < 0.0) reverse_face(mesh.faces[f]);
+    if (closed[part] && (keep_given ? total < 0.0 : volume[part] < 0.0)) {
+      reverse_face(mesh.faces[f]);
+    }
   }
   found.parts = closed.size();
   for (const auto& entry : closed) found.closed_parts += entry.second ? 1 : 0;
@@ -398,8 +405,8 @@ Mesh thicken_mesh(const Mesh& mesh, double thickness, bool& folded) {
   std::vector<MeshPoint> points(2 * static_cast<size_t>(n));
   std::vector<MeshColor> colors;
   for (uint32_t v = 0; v < n; ++v) {
-    points[v] = mesh.vertices[v] + scaled(mesh.normals[v], half);          // the far side
-    points[n + v] = mesh.vertices[v] + scaled(mesh.normals[v], -half);     // the near side
+    points[v] = mesh.vertices[v] + scaled(mesh.normals[v], half);       // the far side
+    points[n + v] = mesh.vertices[v] + scaled(mesh.normals[v], -half);  // the near side
   }
   if (!mesh.colors.empty()) {
     colors = mesh.colors;

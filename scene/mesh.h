@@ -83,8 +83,10 @@ struct MeshOrientation {
 /// Makes the facing consistent: faces that share an edge traverse it in
 /// opposite directions. With `keep_given` the faces keep the order they have
 /// (a sampled grid, which is consistent wherever its seams allow) and the
-/// mesh is cut only where two faces disagree; otherwise each part takes the
-/// facing of its first face and the others are turned to match. A closed
+/// mesh is cut only where two faces disagree, and the closed parts are
+/// turned inside out together when their volumes add up below zero (so that
+/// a shell inside another keeps facing inward); otherwise each part takes
+/// the facing of its first face, the others turned to match, and a closed
 /// part whose volume comes out negative is turned inside out, so that it
 /// faces outward. Fills `origin`.
 MeshOrientation orient_mesh(Mesh& mesh, bool keep_given);

@@ -35,7 +35,8 @@ class Output {
     u32(bits);
   }
   bool flush() {
-    if (ok_ && !text_.empty()) ok_ = std::fwrite(text_.data(), 1, text_.size(), out_) == text_.size();
+    if (ok_ && !text_.empty())
+      ok_ = std::fwrite(text_.data(), 1, text_.size(), out_) == text_.size();
     text_.clear();
     return ok_;
   }
