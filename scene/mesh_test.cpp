@@ -25,7 +25,8 @@ std::vector<MeshPoint> sample(int n1, int n2, double a1, double b1, double a2, d
                               const std::function<MeshPoint(double, double)>& f) {
   std::vector<MeshPoint> points;
   for (int j = 0; j <= n2; ++j) {
-    for (int i = 0; i <= n1; ++i) points.push_back(f(a1 + (b1 - a1) * i / n1, a2 + (b2 - a2) * j / n2));
+    for (int i = 0; i <= n1; ++i)
+      points.push_back(f(a1 + (b1 - a1) * i / n1, a2 + (b2 - a2) * j / n2));
   }
   return points;
 }
@@ -44,7 +45,8 @@ MeshPoint sheet(double u, double v) { return {u, v, 0.0}; }
 
 // The grid's mesh as weftgen makes it: welded, oriented, with normals.
 Mesh grid_mesh(int n1, int n2, double a1, double b1, double a2, double b2,
-               const std::function<MeshPoint(double, double)>& f, MeshOrientation* found = nullptr) {
+               const std::function<MeshPoint(double, double)>& f,
+               MeshOrientation* found = nullptr) {
   Mesh mesh = mesh_from_grid(sample(n1, n2, a1, b1, a2, b2, f), {}, n1 + 1, n2 + 1);
   const MeshOrientation o = orient_mesh(mesh, true);
   if (found != nullptr) *found = o;
@@ -122,7 +124,8 @@ TEST(MeshTest, SpherePolesBecomeTrianglesWithoutZeroAreaFacets) {
   for (const MeshFormat format : {MeshFormat::kStl, MeshFormat::kPly}) {
     SCOPED_TRACE(format == MeshFormat::kStl ? "STL" : "PLY");
     const std::string bytes = written(mesh, format);
-    const ReadMesh m = format == MeshFormat::kStl ? weft_test::read_stl(bytes) : weft_test::read_ply(bytes);
+    const ReadMesh m =
+        format == MeshFormat::kStl ? weft_test::read_stl(bytes) : weft_test::read_ply(bytes);
     ASSERT_TRUE(m.ok) << m.error;
     EXPECT_EQ(m.faces.size(), 80u + 2 * 40 * 18);
     expect_closed_and_consistent(m);

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <string>
 
+#include <strings.h>
+
 #include "common/numeric.h"
 
 namespace {
@@ -169,6 +171,22 @@ void write_ply(Output& out, const Mesh& mesh) {
 }
 
 }  // namespace
+
+bool mesh_format_of_name(const char* name, MeshFormat& format) {
+  const size_t length = std::strlen(name);
+  if (length < 5 || name[length - 4] != '.') return false;
+  const char* ext = name + length - 3;
+  if (strcasecmp(ext, "obj") == 0) {
+    format = MeshFormat::kObj;
+  } else if (strcasecmp(ext, "stl") == 0) {
+    format = MeshFormat::kStl;
+  } else if (strcasecmp(ext, "ply") == 0) {
+    format = MeshFormat::kPly;
+  } else {
+    return false;
+  }
+  return true;
+}
 
 std::vector<std::array<uint32_t, 3>> mesh_triangles(const Mesh& mesh) {
   std::vector<std::array<uint32_t, 3>> triangles;

@@ -14,6 +14,10 @@
 
 enum class MeshFormat { kObj, kStl, kPly };
 
+/// The format the end of `name` names, case-blind: ".obj", ".stl" or ".ply".
+/// False for any other name.
+bool mesh_format_of_name(const char* name, MeshFormat& format);
+
 /// The triangles of the mesh's faces, in the faces' order: a triangle as it
 /// is, a quad split along the diagonal that leaves no triangle without area
 /// (a triangle that has none either way is left out).

@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "common/ascii.h"
+#include "scene/mesh_writer.h"
 
 namespace {
 
@@ -92,8 +93,8 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       }
     }
     if (known) continue;
-    static const char* const kValued[] = {"--seed",  "--png",    "--gif",  "--svg",
-                                          "--frame", "--frames", "--size", "--terminal"};
+    static const char* const kValued[] = {"--seed",   "--png",  "--gif",      "--svg", "--frame",
+                                          "--frames", "--size", "--terminal", "--mesh"};
     for (const char* valued : kValued) known = known || name == valued;
     if (!known) {
       // Not one of ours: an argument as on the classic command line.
@@ -144,6 +145,13 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
         return false;
       }
       options.terminal = value;
+    } else if (name == "--mesh") {
+      MeshFormat format = MeshFormat::kObj;
+      if (!mesh_format_of_name(value, format)) {
+        error = "option --mesh: '" + std::string(value) + "' does not end in .obj, .stl or .ply";
+        return false;
+      }
+      options.mesh = value;
     } else {
       if (*value == '\0') {
         error = "option " + name + " needs a file name";

@@ -24,9 +24,9 @@ struct ReadMesh {
   bool ok = false;
   std::string error;
   std::vector<std::array<double, 3>> vertices;
-  std::vector<std::array<double, 3>> normals;    // OBJ vn, STL facet normals
-  std::vector<std::array<uint8_t, 3>> colors;    // PLY red, green, blue
-  std::vector<std::vector<uint32_t>> faces;      // from 0
+  std::vector<std::array<double, 3>> normals;       // OBJ vn, STL facet normals
+  std::vector<std::array<uint8_t, 3>> colors;       // PLY red, green, blue
+  std::vector<std::vector<uint32_t>> faces;         // from 0
   std::vector<std::vector<uint32_t>> face_normals;  // OBJ: the vn of each corner
 };
 
@@ -57,7 +57,8 @@ inline ReadMesh read_obj(const std::string& text) {
         face.push_back(static_cast<uint32_t>(v - 1));
         const size_t last = corner.rfind('/');
         if (last != std::string::npos) {
-          normal.push_back(static_cast<uint32_t>(std::strtol(corner.c_str() + last + 1, nullptr, 10) - 1));
+          normal.push_back(
+              static_cast<uint32_t>(std::strtol(corner.c_str() + last + 1, nullptr, 10) - 1));
         }
       }
       m.faces.push_back(face);
@@ -122,7 +123,7 @@ inline ReadMesh read_ply(const std::string& bytes) {
     }
   }
   const std::vector<std::string> xyz = {"float x", "float y", "float z"};
-  const std::vector<std::string> xyzrgb = {"float x",     "float y",       "float z",
+  const std::vector<std::string> xyzrgb = {"float x",   "float y",     "float z",
                                            "uchar red", "uchar green", "uchar blue"};
   const bool colors = vertex_properties == xyzrgb;
   if (!colors && vertex_properties != xyz) {
@@ -138,7 +139,8 @@ inline ReadMesh read_ply(const std::string& bytes) {
   for (size_t v = 0; v < vertex_count; ++v, at += stride) {
     m.vertices.push_back({f32(bytes, at), f32(bytes, at + 4), f32(bytes, at + 8)});
     if (colors) {
-      m.colors.push_back({static_cast<uint8_t>(bytes[at + 12]), static_cast<uint8_t>(bytes[at + 13]),
+      m.colors.push_back({static_cast<uint8_t>(bytes[at + 12]),
+                          static_cast<uint8_t>(bytes[at + 13]),
                           static_cast<uint8_t>(bytes[at + 14])});
     }
   }
@@ -206,8 +208,8 @@ inline ReadMesh read_stl(const std::string& bytes) {
 /// exactly two faces, once in each direction.
 struct EdgeReport {
   size_t edges = 0;
-  size_t border = 0;        // in one face only
-  size_t same_way = 0;      // run the same way by two faces: facing flips there
+  size_t border = 0;    // in one face only
+  size_t same_way = 0;  // run the same way by two faces: facing flips there
   size_t more_than_two = 0;
 };
 
@@ -220,8 +222,8 @@ inline EdgeReport edge_report(const ReadMesh& m) {
   std::map<std::pair<uint32_t, uint32_t>, int> undirected;
   for (const auto& e : directed) {
     if (e.second > 1) ++r.same_way;
-    undirected[{std::min(e.first.first, e.first.second), std::max(e.first.first, e.first.second)}] +=
-        e.second;
+    undirected[{std::min(e.first.first, e.first.second),
+                std::max(e.first.first, e.first.second)}] += e.second;
   }
   for (const auto& e : undirected) {
     ++r.edges;
