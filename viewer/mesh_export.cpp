@@ -51,8 +51,9 @@ int write_scene_mesh(const Scene& scene, const std::string& path) {
     return kViewerExitNoPicture;
   }
   if (mesh.faces.empty()) {
-    std::fprintf(stderr, "spinvue: %s: the scene has no faces (its lines enclose none): the mesh is empty\n",
-                 path.c_str());
+    std::fprintf(
+        stderr, "spinvue: %s: the scene has no faces (its lines enclose none): the mesh is empty\n",
+        path.c_str());
   }
   return kViewerExitOk;
 }
