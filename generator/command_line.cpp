@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/decimal.h"
 #include "common/text.h"
@@ -89,45 +91,125 @@ bool take_expression(int which, const char* text, char (&field)[kExpressionSize]
   return true;
 }
 
-// A decimal number at text[at], rounded once to single precision as the
-// dialogue's reading does. False (with `error`) when there is none or it is
-// beyond the range of a float.
-bool take_real(const char* option, const char* text, size_t& at, float& value, std::string& error) {
-  const size_t length = decimal_real_span(text + at);
-  if (length == 0) {
-    error = refusal(option, "a decimal number is expected here", text, static_cast<int32_t>(at));
+// The first word of a checked range bound (`text`, as typed) that names
+// neither pi nor a function called with "(", as its position in `text`, or
+// -1. Words are the runs between "+-*/^()!" once blanks are left out, as the
+// checker reads them; a word counts as a name when it holds a letter or '_'.
+// In a surface such a name would be a variable or count as 0; a range has
+// no variables, so it is refused.
+int32_t stray_name_position(const std::string& text) {
+  std::string packed;
+  std::vector<int32_t> typed_at;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n') continue;
+    packed += c;
+    typed_at.push_back(static_cast<int32_t>(i));
+  }
+  size_t i = 0;
+  while (i < packed.size()) {
+    if (std::strchr("+-*/^()!", packed[i]) != nullptr) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    bool named = false;
+    while (i < packed.size() && std::strchr("+-*/^()!", packed[i]) == nullptr) {
+      const char c = packed[i];
+      if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) named = true;
+      ++i;
+    }
+    const bool is_pi = i - start == 2 && (packed[start] == 'p' || packed[start] == 'P') &&
+                       (packed[start + 1] == 'i' || packed[start + 1] == 'I');
+    const bool is_call = i < packed.size() && packed[i] == '(';
+    if (named && !is_pi && !is_call) return typed_at[start];
+  }
+  return -1;
+}
+
+// One bound of a range, text[start, end), into `value`. A plain decimal
+// number is read as the dialogue reads it, rounded once to single
+// precision. Anything else is a constant expression, checked and worked out
+// as the surface's expressions are (aliases, decimal comma, pi); its value is
+// then written out with 17 significant digits and read like a typed number,
+// so that "2*pi" gives the same bytes as "6.283185307179586".
+bool take_bound(const char* option, const char* text, size_t start, size_t end, float& value,
+                std::string& error) {
+  const std::string piece(text + start, end - start);
+  const auto at = [start](int32_t offset) { return static_cast<int32_t>(start) + offset; };
+  if (piece.find_first_not_of(" \t\n") == std::string::npos) {
+    error = refusal(option, "a number or an expression is expected here", text, at(0));
     return false;
   }
-  const std::string number(text + at, length);
-  // Plain decimal text, checked above: nothing else for strtof to take.
-  const float v = std::strtof(number.c_str(), nullptr);
+  float v = 0.0f;
+  if (decimal_real_span(piece.c_str()) == piece.size()) {
+    // Plain decimal text, checked above: nothing else for strtof to take.
+    v = std::strtof(piece.c_str(), nullptr);
+  } else {
+    if (piece.size() > kExpressionSize - 1) {
+      error = refusal(option, expr_error_message(kExprTooLong), text,
+                      at(static_cast<int32_t>(kExpressionSize - 1)));
+      return false;
+    }
+    char field[kExpressionSize];
+    std::snprintf(field, sizeof field, "%s", piece.c_str());
+    expr_error = 0;
+    int32_t position = -1;
+    if (check_expression_at(field, &position) == 0) {
+      error =
+          refusal(option, expr_error_message(expr_error), text, position >= 0 ? at(position) : -1);
+      return false;
+    }
+    const int32_t stray = stray_name_position(piece);
+    if (stray >= 0) {
+      error = refusal(option, "a range holds numbers, pi and functions, no other names", text,
+                      at(stray));
+      return false;
+    }
+    std::string work = field;  // the evaluator rewrites its text
+    expr_error = 0;
+    const double exact = expr_evaluate(&work[0]);
+    if (expr_error != 0) {
+      error = refusal(option, expr_error_message(expr_error), text, at(0));
+      return false;
+    }
+    if (std::isnan(exact)) {
+      error = refusal(option, "the value is not a number", text, at(0));
+      return false;
+    }
+    char written[40];
+    std::snprintf(written, sizeof written, "%.17g", exact);
+    // "%.17g" of a finite double is plain decimal; an infinity is caught below.
+    v = std::isfinite(exact) ? std::strtof(written, nullptr) : static_cast<float>(exact);
+  }
   if (!std::isfinite(v)) {
-    error = refusal(option, "the number is too large", text, static_cast<int32_t>(at));
+    error = refusal(option, "the number is too large", text, at(0));
     return false;
   }
   value = v;
-  at += length;
   return true;
 }
 
-// "MIN:MAX", the minimum below the maximum.
+// "MIN:MAX", the minimum below the maximum; each bound a number or a
+// constant expression. An expression holds no ':', so the first one splits.
 bool take_range(int which, const char* text, float& min, float& max, std::string& error) {
   const std::string name = option_name(which);
   const char* option = name.c_str();
-  size_t at = 0;
+  const size_t length = std::strlen(text);
+  const char* colon = std::strchr(text, ':');
+  if (colon == nullptr) {
+    error = refusal(option, "':' is expected here, as in -3:3", text, static_cast<int32_t>(length));
+    return false;
+  }
+  const size_t high_at = static_cast<size_t>(colon - text) + 1;
+  const char* second = std::strchr(colon + 1, ':');
+  if (second != nullptr) {
+    error = refusal(option, "the range ends here", text, static_cast<int32_t>(second - text));
+    return false;
+  }
   float low = 0.0f, high = 0.0f;
-  if (!take_real(option, text, at, low, error)) return false;
-  if (text[at] != ':') {
-    error = refusal(option, "':' is expected here, as in -3:3", text, static_cast<int32_t>(at));
-    return false;
-  }
-  ++at;
-  const size_t high_at = at;
-  if (!take_real(option, text, at, high, error)) return false;
-  if (text[at] != '\0') {
-    error = refusal(option, "the range ends here", text, static_cast<int32_t>(at));
-    return false;
-  }
+  if (!take_bound(option, text, 0, high_at - 1, low, error)) return false;
+  if (!take_bound(option, text, high_at, length, high, error)) return false;
   if (!(low < high)) {
     error = refusal(option, "the minimum must be below the maximum", text,
                     static_cast<int32_t>(high_at));
@@ -478,7 +560,8 @@ void write_weftgen_options_help(platform::Console& console) {
       "\n  -1, --f1 EXPR               first coordinate f1(var1, var2) (0)"
       "\n  -2, --f2 EXPR               second coordinate (0)"
       "\n  -3, --f3 EXPR               third coordinate (0)"
-      "\n  -u, --range1 MIN:MAX        range of var1, MIN below MAX (-3:3)"
+      "\n  -u, --range1 MIN:MAX        range of var1, MIN below MAX (-3:3); numbers"
+      "\n                              or constant expressions, as in 0:2*pi"
       "\n  -v, --range2 MIN:MAX        range of var2 (-3:3)"
       "\n  -n, --subdivisions N1[xN2]  subdivisions 5..500; one number for both (25)"
       "\n                              a scene: at most 181 x 181 points in all"

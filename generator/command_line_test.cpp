@@ -97,6 +97,37 @@ TEST(CommandLine, GivesThePlanTheDialogueMakes) {
   }
 }
 
+// A range bound may be a constant expression: it gives the bytes of its
+// value written out (the evaluator's double, to 17 digits), through the
+// expressions' aliases, decimal comma, blanks and pi.
+TEST(CommandLine, ReadsRangesAsConstantExpressions) {
+  struct Case {
+    const char* expression;
+    const char* typed;
+  } cases[] = {
+      {"0:2*pi", "0:6.283185307179586"},
+      {"-pi:pi", "-3.141592653589793:3.141592653589793"},
+      {"-pi/2:pi/2", "-1.5707963267948966:1.5707963267948966"},
+      {"pi/3:4*pi/3", "1.0471975511965976:4.1887902047863905"},
+      {"-arctg(1)*4:PI", "-3.141592653589793:3.141592653589793"},
+      {"-sen(pi/6):quad(3)", "-0.5:9"},
+      {"sqrt(2):exp(1)", "1.4142135623730951:2.718281828459045"},
+      {"1,5:2,5", "1.5:2.5"},
+      {" 1 : 2 * Pi ", "1:6.283185307179586"},
+      {"(-2)^3:3!", "-8:6"},
+      // Operands in single precision, as in the surface's expressions.
+      {"1-0.9:0.1+0.2", "0.10000002384185791:0.30000000447034836"},
+      {"-1e-3:2E2", "-0.001:200"},
+  };
+  for (const Case& c : cases) {
+    const Parsed by_expression = parse({"-1", "u", "-u", c.expression, "-v", c.expression, "s"});
+    const Parsed by_number = parse({"-1", "u", "-u", c.typed, "-v", c.typed, "s"});
+    ASSERT_TRUE(by_expression.ok) << c.expression << ": " << by_expression.error;
+    ASSERT_TRUE(by_number.ok) << c.typed << ": " << by_number.error;
+    expect_same_plan(by_number.command.plan, by_expression.command.plan, c.expression);
+  }
+}
+
 // Options and operands in any order, "--" ending the options, shortened
 // long names.
 TEST(CommandLine, FollowsGetoptLongConventions) {
@@ -147,13 +178,34 @@ TEST(CommandLine, RefusesWrongValuesSaying) {
       {{"-1", std::string(300, 'u'), "s"}, kWeftgenRejected, "--f1: ", 299},
       {{"-1", "u", "-u", "3:-3", "s"}, kWeftgenUsage, "--range1: the minimum must be below", 2},
       {{"-1", "u", "-v", "2:2", "s"}, kWeftgenUsage, "--range2: the minimum must be below", 2},
-      {{"-1", "u", "-u", "1,5:3", "s"}, kWeftgenUsage, "--range1: ':' is expected", 1},
-      {{"-1", "u", "-u", "0x10:20", "s"}, kWeftgenUsage, "--range1: ':' is expected", 1},
-      {{"-1", "u", "-u", "inf:3", "s"}, kWeftgenUsage, "--range1: a decimal number", 0},
-      {{"-1", "u", "-u", "1:nan", "s"}, kWeftgenUsage, "--range1: a decimal number", 2},
+      {{"-1", "u", "-u", "0x10:20", "s"}, kWeftgenUsage, "--range1: +, -, *, / , ^, ( or )", 1},
+      {{"-1", "u", "-u", "inf:3", "s"}, kWeftgenUsage, "--range1: a range holds numbers, pi", 0},
+      {{"-1", "u", "-u", "1:nan", "s"}, kWeftgenUsage, "--range1: a range holds numbers, pi", 2},
       {{"-1", "u", "-u", "1:1e39", "s"}, kWeftgenUsage, "--range1: the number is too large", 2},
-      {{"-1", "u", "-u", "1:2 ", "s"}, kWeftgenUsage, "--range1: the range ends here", 3},
-      {{"-1", "u", "-u", " 1:2", "s"}, kWeftgenUsage, "--range1: a decimal number", 0},
+      {{"-1", "u", "-u", "1:2:3", "s"}, kWeftgenUsage, "--range1: the range ends here", 3},
+      {{"-1", "u", "-u", "5", "s"}, kWeftgenUsage, "--range1: ':' is expected", 1},
+      {{"-1", "u", "-u", ":3", "s"}, kWeftgenUsage, "--range1: a number or an expression", 0},
+      {{"-1", "u", "-u", "0: ", "s"}, kWeftgenUsage, "--range1: a number or an expression", 2},
+      // Constant expressions: the checker's refusals, placed in the whole text.
+      {{"-1", "u", "-u", "0:2*/pi", "s"}, kWeftgenUsage, "--range1: An operator is followed", 4},
+      {{"-1", "u", "-v", "-pi:2 pi", "s"}, kWeftgenUsage, "--range2: +, -, *, / , ^, ( or )", 6},
+      {{"-1", "u", "-u", "0:(pi", "s"}, kWeftgenUsage, "--range1: Number of \"(\"", -1},
+      {{"-1", "u", "-u", "0:log10(2)", "s"}, kWeftgenUsage, "--range1: Unknown function", 2},
+      {{"-1", "u", "-u", "0:1+" + std::string(298, '1'), "s"},
+       kWeftgenUsage,
+       "--range1: Expression too long",
+       301},
+      // ... names that would be variables or count as 0, and values that
+      // the evaluator could only replace by 0 or leave undefined.
+      {{"-1", "u", "-u", "0:2*u", "s"}, kWeftgenUsage, "--range1: a range holds numbers, pi", 4},
+      {{"-1", "u", "-u", "0:p i*z", "s"}, kWeftgenUsage, "--range1: a range holds numbers, pi", 6},
+      {{"-1", "u", "-u", "1:1/0", "s"}, kWeftgenUsage, "--range1: Division by zero", 2},
+      {{"-1", "u", "-u", "(-8)^(1/3):1", "s"}, kWeftgenUsage, "--range1: Exponential with", 0},
+      {{"-1", "u", "-u", "0:sin()", "s"}, kWeftgenUsage, "--range1: Evaluation error", 2},
+      {{"-1", "u", "-u", "0:sqrt(-1)", "s"}, kWeftgenUsage, "--range1: the value is not a", 2},
+      {{"-1", "u", "-u", "0:10^39", "s"}, kWeftgenUsage, "--range1: the number is too large", 2},
+      {{"-1", "u", "-u", "-exp(89):0", "s"}, kWeftgenUsage, "--range1: the number is too large", 0},
+      {{"-1", "u", "-u", "pi:3", "s"}, kWeftgenUsage, "--range1: the minimum must be below", 3},
       {{"-1", "u", "-n", "4", "s"},
        kWeftgenUsage,
        "--subdivisions: a whole number from 5 to 500",

@@ -60,6 +60,11 @@ int run_batch(const WeftgenCommand& command, platform::Console& console) {
     ++number;
     if (!line.empty() && line.back() == '\r') line.pop_back();
 
+    // A comment is skipped before it is split: its text may hold a lone
+    // quote ("# Boy's surface").
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line[first] == '#') continue;
+
     const std::string where = command.batch_file + ":" + std::to_string(number) + ": ";
     std::vector<std::string> words;
     std::string error;
