@@ -75,9 +75,9 @@ TEST(SurfaceMesh, ColoursRunFromTheFirstToTheSecondAndBack) {
   };
   // Row j of the grid is the circle at v = j * 2 pi / 4; its first point is
   // vertex j * 8 (rows of 9 points, the last of each welded to the first).
-  EXPECT_EQ(rgb(mesh.colors[0]), platform::kPalette[14]);      // v = 0
-  EXPECT_EQ(rgb(mesh.colors[2 * 8]), platform::kPalette[1]);   // v = pi
-  const MeshColor between = mesh.colors[8];                    // v = pi / 2
+  EXPECT_EQ(rgb(mesh.colors[0]), platform::kPalette[14]);     // v = 0
+  EXPECT_EQ(rgb(mesh.colors[2 * 8]), platform::kPalette[1]);  // v = pi
+  const MeshColor between = mesh.colors[8];                   // v = pi / 2
   EXPECT_EQ(between.r, (0xFF + 0x00 + 1) / 2);
   EXPECT_EQ(between.b, (0x55 + 0xAA + 1) / 2);
 }
