@@ -9,6 +9,7 @@
 #include "generator/output_file.h"
 #include "generator/surface_mesh.h"
 #include "platform/files.h"
+#include "platform/std_streams.h"
 
 namespace {
 
@@ -51,6 +52,13 @@ void tell_notes(platform::Console& console, const SurfaceFileVoice& voice, const
 int write_surface_to_stdout(const SurfacePlan& plan, platform::Console& console,
                             const SurfaceFileVoice& voice) {
   console.flush();
+  // Standard output closed at the start is /dev/null now (so that no file
+  // takes its descriptor): the scene would go nowhere.
+  if (platform::standard_stream_was_closed(1)) {
+    tell_error(console, voice, "cannot write", "standard output", EBADF,
+               "; it was closed when weftgen started");
+    return kWeftgenWriteFailed;
+  }
   errno = 0;
   SurfaceMeshNotes notes;
   bool written = write_contents(plan, stdout, notes);
