@@ -15,6 +15,7 @@
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
 #include "generator/weftgen_status.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -48,9 +49,28 @@ std::string option_name(int value) {
   return "-h";
 }
 
+// Widest text a refusal shows under its message (with the two blanks before
+// it, a line of 78 columns).
+constexpr size_t kRefusalWindow = 76;
+
+// Where the part of a text of `length` characters shown around `position`
+// starts when the text is wider than kRefusalWindow: the caret near the
+// middle of the kRefusalWindow - 6 characters shown, or as far right as the
+// end of the text (and the place just after it) allows.
+size_t refusal_window_start(size_t length, size_t position) {
+  // "..." at a cut end takes three of the columns.
+  const size_t inner = kRefusalWindow - 6;
+  const size_t start = position > inner / 2 ? position - inner / 2 : 0;
+  // The last window ends with the text (or with the place just after it).
+  const size_t last = length + 1 > inner ? length + 1 - inner : 0;
+  return start < last ? start : last;
+}
+
 // A refusal: "OPTION: MESSAGE", then, when the position is known, the text
 // and a caret under that position (tabs shown as blanks, so that the caret
-// stays under its character).
+// stays under its character). A text wider than kRefusalWindow is shown as
+// the part around the caret, "..." where it is cut: a 40 KB argument is
+// not echoed whole.
 std::string refusal(const char* option, const std::string& message, const char* text = nullptr,
                     int32_t position = -1) {
   std::string error = std::string(option) + ": " + message + "\n";
@@ -59,8 +79,21 @@ std::string refusal(const char* option, const std::string& message, const char* 
     for (char& c : shown) {
       if (c == '\t') c = ' ';
     }
+    size_t caret = static_cast<size_t>(position);
+    if (shown.size() > kRefusalWindow) {
+      const size_t start = refusal_window_start(shown.size(), caret);
+      const size_t inner = kRefusalWindow - 6;
+      std::string window = shown.substr(start, inner);
+      caret -= start;
+      if (start > 0) {
+        window = "..." + window;
+        caret += 3;
+      }
+      if (start + inner < shown.size()) window += "...";
+      shown = window;
+    }
     error += "  " + shown + "\n";
-    error += "  " + std::string(static_cast<size_t>(position), ' ') + "^\n";
+    error += "  " + std::string(caret, ' ') + "^\n";
   }
   return error;
 }
@@ -301,6 +334,13 @@ bool name_ends_with_separator(const char* name) {
   return length > 0 && (name[length - 1] == '/' || name[length - 1] == '\\');
 }
 
+void add_scene_extension(char (&file_name)[kFileNameSize]) {
+  if (std::strcmp(file_name, "-") == 0 || str_find_char('.', file_name) != -1) return;
+  if (platform::names_device_or_pipe(file_name)) return;
+  // Fits: names longer than kMaxFileNameArgument are refused before.
+  if (std::strlen(file_name) + 4 < kFileNameSize) std::strcat(file_name, ".qmz");
+}
+
 bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& command,
                            std::string& error, int& status, bool in_batch) {
   command = WeftgenCommand{};
@@ -396,7 +436,9 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
 
   // The operands: FILE [VAR1 [VAR2]].
   if (operands == 0) {
-    error = refusal("weftgen", "a file name is expected (- for standard output)");
+    // No option to name: the line is the message alone, after "weftgen: "
+    // or the batch line's place.
+    error = "a file name is expected (- for standard output)\n";
     return false;
   }
   if (operands > 3) {
@@ -455,9 +497,7 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
   if (colors != nullptr && !take_colors(colors, plan.color1, plan.color2, error)) return false;
 
   // The extension, as the dialogue adds it.
-  if (std::strcmp(plan.file_name, "-") != 0 && str_find_char('.', plan.file_name) == -1) {
-    std::strcat(plan.file_name, ".qmz");  // fits: at most 195 + 4 characters
-  }
+  add_scene_extension(plan.file_name);
   command.request = WeftgenRequest::kSurface;
   return true;
 }
