@@ -328,9 +328,8 @@ void row_cheapest_next(CellWriter& w, const std::vector<Change>& changes, int ro
   }
 }
 
-// One colour at a time, each colour's cells left to right: first the
-// colour set now, then always the colour whose first cell is the cheapest
-// to reach.
+// One look (colours) at a time: the cheapest cell to reach, the cells of
+// its look to the right of it, then those to its left; then the next.
 void row_by_color(CellWriter& w, const std::vector<Change>& changes, int row) {
   std::vector<bool> done(changes.size(), false);
   size_t left = changes.size();
