@@ -29,26 +29,40 @@ count_ctest() {  # $1: label, $2: log file of a ctest run
 }
 step() {  # $1: label, then the command; counts as one test
   local label=$1; shift
-  echo "=== $label"
+  begin "$label"
   if "$@"; then passed=$((passed + 1)); else failed=$((failed + 1)); failures+=("$label"); fi
+  end
 }
+# Each part prints how long it took, for the CI log: "=== label: N s".
+part_label=""
+part_start=0
+begin() { part_label=$1; part_start=$SECONDS; echo "=== $1"; }
+end() { echo "=== $part_label: $((SECONDS - part_start)) s"; }
 
-echo "=== normal build"
-if bash scripts/build.sh build -DWEFT_WERROR=ON; then
+begin "normal build"
+bash scripts/build.sh build -DWEFT_WERROR=ON; built=$?
+end
+if [ $built -eq 0 ]; then
+  begin "normal tests"
   (cd build && ctest --output-on-failure -j"$(nproc)") 2>&1 | tee build/ctest.log
   count_ctest "normal build" build/ctest.log
+  end
 else
   failed=$((failed + 1)); failures+=("normal build does not compile")
 fi
 
-echo "=== sanitizer build"
-if bash scripts/build.sh build-asan -DWEFT_WERROR=ON -DWEFT_SANITIZE=ON -DWEFT_BENCH=OFF; then
+begin "sanitizer build"
+bash scripts/build.sh build-asan -DWEFT_WERROR=ON -DWEFT_SANITIZE=ON -DWEFT_BENCH=OFF; built=$?
+end
+if [ $built -eq 0 ]; then
+  begin "sanitizer tests"
   (cd build-asan &&
    ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 \
    UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
    LSAN_OPTIONS=suppressions=$root/scripts/lsan.supp:print_suppressions=0 \
    ctest --output-on-failure -j"$(nproc)") 2>&1 | tee build-asan/ctest.log
   count_ctest "sanitizer build" build-asan/ctest.log
+  end
 else
   failed=$((failed + 1)); failures+=("sanitizer build does not compile")
 fi
