@@ -7,7 +7,7 @@
 #                                `xvfb-run -a bash scripts/demo.sh`
 #   bash scripts/deps.sh [test]  the same, and everything the tests use
 #                                (GoogleTest, Google Benchmark, tmux, xterm, xdotool,
-#                                ImageMagick, clang, valgrind, ...)
+#                                ImageMagick, clang, valgrind, ccache, ...)
 #   bash scripts/deps.sh --list TASK   only prints that task's packages
 set -euo pipefail
 
@@ -17,7 +17,7 @@ demo=("${build[@]}" xvfb xauth)
 test=("${demo[@]}"
   libgtest-dev libbenchmark-dev
   xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux xterm
-  clang libclang-rt-14-dev clang-format valgrind groff-base
+  clang libclang-rt-14-dev clang-format valgrind groff-base ccache
 )
 
 list_only=""

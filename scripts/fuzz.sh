@@ -15,11 +15,17 @@
 # after the other, in a fraction of the time. More at a time would only
 # share the processors and give each target less fuzzing in its seconds.
 # WEFT_FUZZ_BUILD_DIR chooses another build folder, for running beside
-# someone else's run.
+# someone else's run. `scripts/fuzz.sh --build [targets]` only builds.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-60}
+build_only=""
+if [ "${1:-}" = --build ]; then
+  build_only=1
+  seconds=0
+else
+  seconds=${1:-60}
+fi
 shift || true
 build=${WEFT_FUZZ_BUILD_DIR:-build-fuzz}
 
@@ -48,6 +54,7 @@ cmake -S . -B "$build" -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DWEFT_FUZZ=ON -DWEFT_SANITIZE=ON -DWEFT_BENCH=OFF >/dev/null
 cmake --build "$build" -j"$(nproc)" --target "${targets[@]}"
+[ -z "$build_only" ] || exit 0
 
 export ASAN_OPTIONS=${ASAN_OPTIONS:-detect_leaks=1:abort_on_error=1}
 export UBSAN_OPTIONS=${UBSAN_OPTIONS:-halt_on_error=1:print_stacktrace=1}
