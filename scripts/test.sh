@@ -58,18 +58,20 @@ step() {  # $1: label, then the command; counts as one test
 # first grows and the second hardly does.
 times_file=$(mktemp)
 trap 'rm -f "$times_file"' EXIT
-cpu_seconds() {  # user + system time of the ended child processes so far
+# cpu_now: sets cpu to the user + system seconds of the ended child
+# processes so far (`times` must run in this shell, not in a $(...)).
+cpu_now() {
   times >"$times_file"
-  sed -n 2p "$times_file" | awk '{
+  cpu=$(sed -n 2p "$times_file" | awk '{
     t = 0
     for (i = 1; i <= 2; i++) { split($i, a, /[ms]/); t += a[1] * 60 + a[2] }
-    printf "%d", t }'
+    printf "%d", t }')
 }
 part_label=""
 part_start=0
 part_cpu=0
-begin() { part_label=$1; part_start=$SECONDS; part_cpu=$(cpu_seconds); echo "=== $1"; }
-end() { echo "=== $part_label: $((SECONDS - part_start)) s (CPU $(($(cpu_seconds) - part_cpu)) s)"; }
+begin() { part_label=$1; part_start=$SECONDS; cpu_now; part_cpu=$cpu; echo "=== $1"; }
+end() { cpu_now; echo "=== $part_label: $((SECONDS - part_start)) s (CPU $((cpu - part_cpu)) s)"; }
 
 # later LABEL LOG COMMAND...: starts COMMAND in the background at the lowest
 # priority (nice 19), its output in LOG, so that it takes only what the tests
@@ -86,15 +88,25 @@ later() {
     times_file=$times_file.$BASHPID
     nice -n 19 "$@" >"$log" 2>&1
     status=$?
-    echo "=== $label: $((SECONDS - start)) s (CPU $(cpu_seconds) s), beside other parts" >"$log.time"
+    cpu_now
+    echo "=== $label: $((SECONDS - start)) s (CPU $cpu s), beside other parts" >"$log.time"
     rm -f "$times_file"
     exit $status
   ) &
   later_pid[$label]=$!
   later_log[$label]=$log
 }
+# Once the tests beside it are done, the part gets the usual priority back,
+# or on a machine shared with other work it would only get what that leaves
+# (lowering a nice value needs root; elsewhere it just stays low).
+renice_tree() {  # PID: the process and all below it to nice 0
+  local child
+  renice -n 0 -p "$1" >/dev/null 2>&1
+  for child in $(pgrep -P "$1"); do renice_tree "$child"; done
+}
 finish() {
   local label=$1 status start=$SECONDS
+  renice_tree "${later_pid[$label]}"
   wait "${later_pid[$label]}"
   status=$?
   echo "=== waited for $label: $((SECONDS - start)) s"
@@ -171,7 +183,8 @@ if [ -f scripts/valgrind.sh ]; then
 fi
 step "layout (scripts/format.sh --check)" bash scripts/format.sh --check
 
-echo "=== total: $SECONDS s (CPU $(cpu_seconds) s)"
+cpu_now
+echo "=== total: $SECONDS s (CPU $cpu s)"
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
 echo "$passed passed, $failed failed"
 [ "$failed" -eq 0 ]
