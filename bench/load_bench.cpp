@@ -2,6 +2,10 @@
 // bytes and parse its numbers with std::from_chars. Two files: the largest
 // sample scene (scenes/*.qmz) and the largest scene the loader accepts, 65535
 // points and 65535 path steps as the writer writes them.
+//
+// Beside them, finding the faces (scene/faces.h), which runs once after a
+// load, against the load itself: for the largest grid a file can hold
+// (181 x 181, 32400 quads) and for the largest scene (rings, no faces).
 #include <benchmark/benchmark.h>
 
 #include <charconv>
@@ -12,8 +16,10 @@
 #include <string>
 #include <vector>
 
+#include "scene/faces.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
+#include "tests/support/grid_torus_scene.h"
 #include "tests/support/torus_scene.h"
 
 namespace {
@@ -21,6 +27,16 @@ namespace {
 // The largest file the loader accepts, written once to a temporary folder
 // (removed at the end).
 const std::string& largest_scene() { return weft_test::LargestTorusFile::path(); }
+
+// The largest grid a file holds, written beside the largest scene.
+const std::string& largest_grid() {
+  static const std::string path = [] {
+    const std::string p = weft_test::LargestTorusFile::folder() + "/grid181.qmz";
+    if (!weft_test::write_grid_torus(p, weft_test::kLargestGridSide)) std::abort();
+    return p;
+  }();
+  return path;
+}
 
 // The largest scene of the samples.
 const std::string& sample_scene() {
@@ -96,12 +112,35 @@ void load(benchmark::State& state, const std::string& path) {
   state.counters["points"] = static_cast<double>(size);
 }
 
+// find_faces() on the scene of `path`, loaded once.
+void find(benchmark::State& state, const std::string& path) {
+  Scene scene;
+  if (!load_scene(scene, path.c_str(), std::fopen).ok()) {
+    state.SkipWithError("load failed");
+    return;
+  }
+  size_t faces = 0;
+  for (auto _ : state) {
+    const std::vector<SceneFace> found = find_faces(scene);
+    benchmark::DoNotOptimize(found.data());
+    faces = found.size();
+  }
+  state.counters["faces"] = static_cast<double>(faces);
+}
+
 void BM_LoadLargest(benchmark::State& state) { load(state, largest_scene()); }
 void BM_ReferenceLoadLargest(benchmark::State& state) { reference(state, largest_scene()); }
 void BM_LoadSample(benchmark::State& state) { load(state, sample_scene()); }
 void BM_ReferenceLoadSample(benchmark::State& state) { reference(state, sample_scene()); }
 
+void BM_LoadGrid181(benchmark::State& state) { load(state, largest_grid()); }
+void BM_FindFacesGrid181(benchmark::State& state) { find(state, largest_grid()); }
+void BM_FindFacesLargest(benchmark::State& state) { find(state, largest_scene()); }
+
 BENCHMARK(BM_LoadLargest)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_LoadGrid181)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindFacesGrid181)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_FindFacesLargest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ReferenceLoadLargest)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_LoadSample)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ReferenceLoadSample)->Unit(benchmark::kMicrosecond);

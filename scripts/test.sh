@@ -8,7 +8,8 @@
 #   4. each fuzz target for a bounded time (seconds: $WEFT_FUZZ_SECONDS,
 #      default 60), as many side by side as there are processors;
 #   5. both programs once under valgrind;
-#   6. the layout of the C++ files against .clang-format.
+#   6. the layout of the C++ files against .clang-format, and the includes
+#      against the folders' arrows.
 # Each part prints its time, "=== part: N s (CPU M s)", and the run ends with
 # the total and one line: "N passed, N failed". A test that needs a program
 # the machine does not have fails here, never skips (WEFT_REQUIRE_TOOLS=1).
@@ -182,6 +183,7 @@ if [ -f scripts/valgrind.sh ]; then
   step "valgrind" bash scripts/valgrind.sh build
 fi
 step "layout (scripts/format.sh --check)" bash scripts/format.sh --check
+step "arrows (scripts/arrows.sh)" bash scripts/arrows.sh
 
 cpu_now
 echo "=== total: $SECONDS s (CPU $cpu s)"

@@ -5,7 +5,8 @@
 # and its page, docs/gallery.md, written from the batch file.
 # Each still is frame N of the tumble with a fixed seed (the turn that shows
 # its shape best), 320 x 240, the figure scaled up by a settings file; the
-# animation is the torus, depth-cued.
+# animation is the torus, depth-cued; page.png is the torus's page of
+# --html in headless chromium.
 #   bash tools/make_images.sh [BUILD_DIR]     (default: build)
 # The build folder must hold spinvue and weftgen.
 set -euo pipefail
@@ -43,6 +44,19 @@ still helix scenes/helix.qmz 1 4 300
 # The animation in the README: 48 frames of the torus tumbling, depth-cued.
 "$spinvue" --gif "$out/torus-tumbling.gif" --frames 48 --size 320x240 --seed 3 --depth-cue \
   "$work/torus.qmz" "$work/pictures.cfg"
+
+# The page of --html in headless chromium, driven by the tests' driver
+# (tests/lib/browser.py): the torus frozen, turned by a drag from its start
+# view, hidden lines on, the caption showing.
+if command -v chromium >/dev/null && command -v python3 >/dev/null; then
+  printf 'size=200\r\n' >"$work/page.cfg"
+  "$spinvue" --html "$work/torus.html" --seed 3 "$work/torus.qmz" "$work/page.cfg"
+  python3 "$root/tests/lib/browser.py" --size 480x320 "file://$work/torus.html" \
+    'until:window.spinvuePage && spinvuePage.ready' key:Space key:r drag:240,160,300,100 key:h \
+    wait:200 "shot:$out/page.png"
+else
+  echo "make_images.sh: chromium or python3 missing: docs/images/page.png not made" >&2
+fi
 
 # The gallery: every surface of the batch file, its picture and its page.
 # Hidden lines are left out of the pictures once spinvue can do that.

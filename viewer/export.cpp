@@ -1,16 +1,19 @@
 #include "viewer/export.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 
 #include "common/numeric.h"
-#include "platform/atomic_file.h"
-#include "platform/image_png.h"
-#include "platform/image_svg.h"
+#include "common/pc_text.h"
+#include "image/png.h"
+#include "image/svg.h"
+#include "os/atomic_file.h"
+#include "os/files.h"
+#include "viewer/frame.h"
+#include "viewer/html_page.h"
 
 namespace {
 
@@ -23,23 +26,28 @@ platform::IndexedImage image_of(const platform::Framebuffer& fb) {
 // one line on standard error when it could not be opened, written or put in
 // place; nothing is then left behind.
 bool write_file(const std::string& path, const std::function<bool(std::FILE*)>& write) {
-  platform::AtomicFile out;
-  std::FILE* file = out.open(path);
+  const platform::SafeWrite done = platform::write_file_safely(path, write);
+  if (done) return true;
   std::string reason;
-  if (file == nullptr) {
-    reason = out.refused() ? out.refusal() : std::strerror(errno);
+  using Outcome = platform::SafeWrite::Outcome;
+  if (done.outcome == Outcome::kRefused) {
+    reason = done.refusal;
+  } else if (done.error != 0) {
+    reason = std::strerror(done.error);
   } else {
-    errno = 0;
-    if (!write(file)) {
-      reason = errno != 0 ? std::strerror(errno) : "the picture could not be encoded";
-      out.discard();
-    } else if (!out.commit()) {
-      reason = std::strerror(errno);
-    }
+    reason = "the picture could not be encoded";
   }
-  if (reason.empty()) return true;
   std::fprintf(stderr, "spinvue: %s: cannot be written: %s\n", path.c_str(), reason.c_str());
   return false;
+}
+
+// The scene's name as its page shows it: the file's own name, found
+// case-blind as the loader found it, without its folder.
+std::string page_name(const char* file) {
+  if (std::strcmp(file, "-") == 0) return "standard input";
+  const std::string path = platform::resolve_case_blind(file);
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
 }
 
 }  // namespace
@@ -65,6 +73,10 @@ bool add_gif_frames(Viewer& viewer, int32_t count, platform::GifWriter& gif) {
 }
 
 int run_export(Viewer& viewer, const ViewerOptions& options) {
+  // The page scales the figure to its own window: it gets the settings as
+  // they are before the picture's scaling below.
+  const ViewerSettings settings_in_force = viewer.settings;
+  const uint32_t first_random_state = viewer.random.state();
   viewer.screen = platform::Framebuffer(options.width, options.height);
   centre_on_screen(viewer.view, viewer.screen);
   viewer.settings.size = export_size(viewer.settings.size, options.width, options.height);
@@ -90,10 +102,9 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
     start_at(options.frame);
     platform::SvgLines lines;
     draw_frame(viewer, 1, lines);
-    const std::string document =
-        platform::svg_document(options.width, options.height, lines.segments(), platform::kPalette);
     const bool written = write_file(options.svg, [&](std::FILE* file) {
-      return std::fwrite(document.data(), 1, document.size(), file) == document.size();
+      return platform::write_svg(file, options.width, options.height, lines.segments(),
+                                 platform::kPalette);
     });
     if (!written) return kViewerExitNoPicture;
   }
@@ -106,6 +117,19 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
       platform::GifWriter gif;
       return gif.begin(file, options.width, options.height, platform::kPalette, pause_ms) &&
              add_gif_frames(viewer, options.frames, gif) && gif.finish();
+    });
+    if (!written) return kViewerExitNoPicture;
+  }
+  if (!options.html.empty()) {
+    HtmlPageContent content;
+    content.scene = &viewer.scene;
+    content.settings = &settings_in_force;
+    content.seed = first_random_state;
+    content.depth_cue = viewer.depth_cue;
+    content.name = page_name(settings_in_force.file);
+    const std::string page = html_page(content);
+    const bool written = write_file(options.html, [&](std::FILE* file) {
+      return std::fwrite(page.data(), 1, page.size(), file) == page.size();
     });
     if (!written) return kViewerExitNoPicture;
   }

@@ -10,11 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "terminal/probe.h"
+
 /// What the command line asked for. Every field keeps its default when its
-/// option is not given, so that a classic command line runs as before.
+/// option is not given, so that a classic command line runs as it does without
+/// options.
 struct ViewerOptions {
-  bool help = false;     ///< --help, -h: the usage text
-  bool version = false;  ///< --version: one line with the version
+  bool help = false;          ///< --help, -h: the usage text
+  bool list_options = false;  ///< --help: the options after the usage text
+  bool version = false;       ///< --version: one line with the version
 
   bool have_seed = false;  ///< --seed N: the random turns start from N
   uint32_t seed = 0;
@@ -23,12 +27,13 @@ struct ViewerOptions {
   bool depth_cue = false;  ///< --depth-cue: near lines bright, far lines dark
 
   /// --terminal=auto|kitty|sixel|braille|blocks: how the terminal view paints.
-  std::string terminal = "auto";
+  platform::PainterChoice painter = platform::PainterChoice::kAuto;
 
   // Export without a screen ("" when not asked for).
   std::string png;          ///< --png FILE
   std::string gif;          ///< --gif FILE
   std::string svg;          ///< --svg FILE
+  std::string html;         ///< --html FILE: a page that shows the scene tumbling
   int32_t frame = 0;        ///< --frame N: the frame --png and --svg write, the first of --gif
   bool have_frame = false;  ///< --frame given
   int32_t frames = 0;       ///< --frames N: how many frames --gif writes (needed with --gif)
@@ -40,7 +45,9 @@ struct ViewerOptions {
   /// and the settings file when given (and whatever followed them).
   std::vector<const char*> classic;
 
-  bool exporting() const { return !png.empty() || !gif.empty() || !svg.empty(); }
+  /// A picture is asked for (--frame and --size go with these).
+  bool exporting_pictures() const { return !png.empty() || !gif.empty() || !svg.empty(); }
+  bool exporting() const { return exporting_pictures() || !html.empty(); }
 };
 
 /// Reads `argv` (argv[0] the program). Options may stand before, between or
@@ -52,3 +59,11 @@ struct ViewerOptions {
 /// export (--png, --gif or --svg).
 bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& options,
                           std::string& error);
+
+/// Limits of the options' values.
+constexpr uint32_t kMaxExportSide = 8192;     ///< --size: each side 1..8192 pixels
+constexpr uint32_t kMaxExportFrame = 100000;  ///< --frame 0..100000, --frames 1..100000
+
+/// The options part of --help, one line an option from the option table,
+/// written after the usage text.
+std::string viewer_options_help();

@@ -33,7 +33,7 @@ TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
       {{"cube"}, {"cube"}},
       {{"cube", "my.cfg", "extra"}, {"cube", "my.cfg", "extra"}},
       {{"-"}, {"-"}},    // the scene from standard input
-      {{"-?"}, {"-?"}},  // shows the usage text as before
+      {{"-?"}, {"-?"}},  // shows the usage text, as "?" does
       {{"/?"}, {"/?"}},
       {{"--bogus", "x"}, {"--bogus", "x"}},  // not ours: left to the classic rules
       {{"--", "--seed", "-h"}, {"--seed", "-h"}},
@@ -45,14 +45,15 @@ TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
     EXPECT_FALSE(p.options.help);
     EXPECT_FALSE(p.options.have_seed);
     EXPECT_FALSE(p.options.exporting());
-    EXPECT_EQ(p.options.terminal, "auto");
+    EXPECT_EQ(p.options.painter, platform::PainterChoice::kAuto);
   }
 }
 
 TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
-  const Parsed p = parse({"--seed", "42", "cube", "--png=out.png", "--size", "320x200", "my.cfg",
-                          "--frame", "7", "--steer", "--depth-cue", "--terminal=sixel", "--gif",
-                          "a.gif", "--frames=3", "--svg", "b.svg", "--version"});
+  const Parsed p = parse(
+      {"--seed",     "42",    "cube",    "--png=out.png", "--size",           "320x200", "my.cfg",
+       "--frame",    "7",     "--steer", "--depth-cue",   "--terminal=sixel", "--gif",   "a.gif",
+       "--frames=3", "--svg", "b.svg",   "--version",     "--html",           "c.html"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.classic, (Words{"cube", "my.cfg"}));
   const ViewerOptions& o = p.options;
@@ -61,6 +62,7 @@ TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   EXPECT_EQ(o.png, "out.png");
   EXPECT_EQ(o.gif, "a.gif");
   EXPECT_EQ(o.svg, "b.svg");
+  EXPECT_EQ(o.html, "c.html");
   EXPECT_TRUE(o.have_size);
   EXPECT_EQ(o.width, 320);
   EXPECT_EQ(o.height, 200);
@@ -69,7 +71,18 @@ TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   EXPECT_TRUE(o.steer);
   EXPECT_TRUE(o.depth_cue);
   EXPECT_TRUE(o.version);
-  EXPECT_EQ(o.terminal, "sixel");
+  EXPECT_EQ(o.painter, platform::PainterChoice::kSixel);
+}
+
+TEST(ViewerOptions, HtmlIsAnExportWithoutAScreen) {
+  const Parsed p = parse({"cube", "--html=page.html", "--seed", "5"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.options.html, "page.html");
+  EXPECT_TRUE(p.options.exporting());
+  EXPECT_FALSE(p.options.exporting_pictures());
+  EXPECT_EQ(p.classic, (Words{"cube"}));
+  // With a picture, --frame and --size are the picture's.
+  EXPECT_TRUE(parse({"--html", "p.html", "--png", "f.png", "--frame", "3"}).ok);
 }
 
 TEST(ViewerOptions, HelpAnywhere) {
@@ -103,6 +116,12 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       {{"--frame", "3", "cube"}, "--frame"},
       {{"--size", "320x200", "cube"}, "--size"},
       {{"--size", "320x200", "--frames", "2"}, "--gif"},
+      {{"--html"}, "--html"},
+      {{"--html="}, "--html"},
+      // The page shows no one frame at no one size: --frame and --size go
+      // with the pictures only.
+      {{"--html", "p.html", "--frame", "3"}, "--frame"},
+      {{"--html", "p.html", "--size", "320x200"}, "--size"},
   };
   for (const auto& c : cases) {
     const Parsed p = parse(c.args);
