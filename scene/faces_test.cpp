@@ -44,7 +44,8 @@ using Corners = std::array<uint16_t, 4>;
 
 std::vector<Corners> corners_of(const std::vector<SceneFace>& faces) {
   std::vector<Corners> out;
-  for (const SceneFace& f : faces) out.push_back({f.corner[0], f.corner[1], f.corner[2], f.corner[3]});
+  for (const SceneFace& f : faces)
+    out.push_back({f.corner[0], f.corner[1], f.corner[2], f.corner[3]});
   std::sort(out.begin(), out.end());
   return out;
 }
@@ -55,7 +56,8 @@ Built grid(int rows, int columns) {
   Built b;
   for (int r = 0; r < rows; ++r) {
     for (int c = 0; c < columns; ++c) {
-      b.point(static_cast<float>(c), static_cast<float>(r), std::sin(0.7f * static_cast<float>(r * c)));
+      b.point(static_cast<float>(c), static_cast<float>(r),
+              std::sin(0.7f * static_cast<float>(r * c)));
     }
   }
   const auto at = [&](int r, int c) { return static_cast<uint16_t>(r * columns + c + 1); };
@@ -96,7 +98,8 @@ TEST(FindFaces, SolidsGiveTheirFaces) {
   }
   for (int a = 0; a < 8; ++a) {
     for (int bit = 1; bit < 8; bit <<= 1) {
-      if ((a & bit) == 0) cube.segment(static_cast<uint16_t>(a + 1), static_cast<uint16_t>((a | bit) + 1));
+      if ((a & bit) == 0)
+        cube.segment(static_cast<uint16_t>(a + 1), static_cast<uint16_t>((a | bit) + 1));
     }
   }
   std::vector<Corners> cube_faces = corners_of(find_faces(cube.scene()));
@@ -120,7 +123,8 @@ TEST(FindFaces, SolidsGiveTheirFaces) {
     for (uint16_t b = static_cast<uint16_t>(a + 1); b <= 12; ++b) {
       const ScenePoint& p = ico.points[a - 1];
       const ScenePoint& q = ico.points[b - 1];
-      const float d2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+      const float d2 =
+          (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
       if (std::fabs(d2 - 4.0f) < 0.01f) {
         ico.segment(a, b);
         ++edges;
@@ -150,12 +154,18 @@ TEST(FindFaces, PathsTable) {
   const std::vector<std::array<float, 3>> two_triangles = {
       {0, 0, 0}, {0, 1, 0}, {0, 1, 1}, {0, 0, 1}};
   const PathCase cases[] = {
-      {"closed square, one polyline", square, {{1, 0}, {2, 3}, {3, 3}, {4, 3}, {1, 3}}, {{1, 2, 3, 4}}},
+      {"closed square, one polyline",
+       square,
+       {{1, 0}, {2, 3}, {3, 3}, {4, 3}, {1, 3}},
+       {{1, 2, 3, 4}}},
       {"square drawn backwards from another corner",
        square,
        {{3, 0}, {2, 5}, {1, 5}, {4, 5}, {3, 5}},
        {{1, 2, 3, 4}}},
-      {"a side that is a move makes no segment", square, {{1, 0}, {2, 3}, {3, 3}, {4, 3}, {1, 0}}, {}},
+      {"a side that is a move makes no segment",
+       square,
+       {{1, 0}, {2, 3}, {3, 3}, {4, 3}, {1, 0}},
+       {}},
       {"a coloured first step draws nothing but puts the pen there",
        square,
        {{4, 3}, {1, 3}, {2, 3}, {3, 3}, {4, 3}},

@@ -31,6 +31,23 @@ constexpr double kFullTurn = 6.283185307179586476925;  // radians
 // was all 0 before the drawing, it is all 0 after the erase, which is what
 // clearing it gives at a fraction of the cost of drawing the lines again.
 void draw(Viewer& v, int16_t mode) {
+  if (v.hidden.active()) {
+    // The same shortcut for the erase, from the hidden drawing's record.
+    ProjectedScene& record = v.hidden.projected;
+    if (mode != 0) {
+      const bool clear = v.screen.is_clear();
+      draw_frame(v, 1, v.screen);
+      record.drawn_on_clear_screen = clear;
+      return;
+    }
+    if (record.drawn_on_clear_screen) {
+      record.drawn_on_clear_screen = false;
+      v.screen.clear();
+      return;
+    }
+    draw_frame(v, 0, v.screen);
+    return;
+  }
   if (v.depth_cue) {
     v.projected.drawn_on_clear_screen = false;
     draw_frame(v, mode, v.screen);
@@ -122,6 +139,15 @@ void draw_frame(const Viewer& v, int16_t mode, platform::LineSink& sink) {
   }
 }
 
+void draw_frame(const Viewer& v, int16_t mode, platform::Framebuffer& screen) {
+  if (v.hidden.active()) {
+    draw_scene_hidden(v.hidden, v.scene, v.view, v.perspective, v.settings.size, v.settings.method,
+                      v.depth_cue, mode, screen);
+    return;
+  }
+  draw_frame(v, mode, static_cast<platform::LineSink&>(screen));
+}
+
 int16_t random_angle_step(int16_t lim, int16_t r) {
   const int32_t range = low16(static_cast<int32_t>(lim) + 1);  // 32767 wraps to -32768
   // |range| <= 32768 and 0 <= r <= 32767: the product fits in 32 bits and
@@ -208,6 +234,7 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   Viewer viewer;
   viewer.random.seed(options.have_seed ? options.seed : seed);
   viewer.depth_cue = options.depth_cue;
+  viewer.hidden.mode = options.hidden;
   const bool argument_fits = read_startup_settings(viewer.settings, argc, argv);
   // The name as given is tested, also when it is too long for its field.
   const char* given = argument_fits ? viewer.settings.file : argv[1];
@@ -228,6 +255,7 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
       return kViewerExitNoScene;
     }
     if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
+    if (viewer.hidden.mode != HiddenMode::kOff) viewer.hidden.prepare(viewer.scene);
     const int status = run_export(viewer, options);
     viewer.scene.release();
     return status;
@@ -253,6 +281,7 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
     return kViewerExitNoScene;
   }
   if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
+  if (viewer.hidden.mode != HiddenMode::kOff) viewer.hidden.prepare(viewer.scene);
 
   if (options.steer) {
     run_steering(viewer, *graphics.driver);

@@ -5,6 +5,7 @@
 
 #include "common/random.h"
 #include "platform/graphics.h"
+#include "viewer/hidden_lines.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 #include "viewer/settings.h"
@@ -20,6 +21,10 @@ struct Viewer {
   platform::Framebuffer screen;  ///< the picture the frame loop draws into
   RandomSequence random;         ///< the random turns, one value per angle a frame
   bool depth_cue = false;        ///< --depth-cue: near lines bright, far lines dark
+  /// --hidden: the mode, the scene's faces and the depth buffer. Drawing
+  /// works in its buffers (hence mutable: they hold no state between frames
+  /// that a drawing depends on, only room kept to spare allocations).
+  mutable HiddenLineState hidden;
   /// The points' screen places of the last drawing; its erase draws from
   /// them again, the view being unchanged in between.
   ProjectedScene projected;
@@ -62,8 +67,11 @@ void turn_view(Viewer& viewer);
 
 /// Draws the figure at the viewer's present turn into `sink` as the frame
 /// loop draws it: mode 1 in the steps' colours (depth-cued when
-/// viewer.depth_cue is set), mode 0 in colour 0.
+/// viewer.depth_cue is set), mode 0 in colour 0. Into a framebuffer, with
+/// hidden lines when viewer.hidden is active; a mode 0 then erases the
+/// lines of the mode 1 before it whole.
 void draw_frame(const Viewer& viewer, int16_t mode, platform::LineSink& sink);
+void draw_frame(const Viewer& viewer, int16_t mode, platform::Framebuffer& screen);
 
 /// One frame: draw into viewer.screen, show it on `driver` for a pause of
 /// `delay` ms, erase, turn by three random steps, then look at the keyboard

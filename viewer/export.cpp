@@ -88,10 +88,19 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
   }
   if (!options.svg.empty()) {
     start_at(options.frame);
-    platform::SvgLines lines;
-    draw_frame(viewer, 1, lines);
-    const std::string document =
-        platform::svg_document(options.width, options.height, lines.segments(), platform::kPalette);
+    std::string document;
+    if (viewer.hidden.active()) {
+      std::vector<platform::LinePiece> pieces;
+      scene_pieces_hidden(viewer.hidden, viewer.scene, viewer.view, viewer.perspective,
+                          viewer.settings.size, viewer.settings.method, viewer.depth_cue,
+                          options.width, options.height, pieces);
+      document = platform::svg_document(options.width, options.height, pieces, platform::kPalette);
+    } else {
+      platform::SvgLines lines;
+      draw_frame(viewer, 1, lines);
+      document = platform::svg_document(options.width, options.height, lines.segments(),
+                                        platform::kPalette);
+    }
     const bool written = write_file(options.svg, [&](std::FILE* file) {
       return std::fwrite(document.data(), 1, document.size(), file) == document.size();
     });

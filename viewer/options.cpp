@@ -92,6 +92,17 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       }
     }
     if (known) continue;
+    if (name == "--hidden") {
+      // The value, when given, only after '=': "--hidden faint" would be
+      // the option and a file name.
+      if (!parse_hidden_mode(value == nullptr ? "" : value, options.hidden) ||
+          (value != nullptr && *value == '\0')) {
+        error = "option --hidden: '" + std::string(value) +
+                "' is not faint (--hidden or --hidden=faint)";
+        return false;
+      }
+      continue;
+    }
     static const char* const kValued[] = {"--seed",  "--png",    "--gif",  "--svg",
                                           "--frame", "--frames", "--size", "--terminal"};
     for (const char* valued : kValued) known = known || name == valued;

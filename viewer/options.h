@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "viewer/hidden_lines.h"
+
 /// What the command line asked for. Every field keeps its default when its
 /// option is not given, so that a classic command line runs as before.
 struct ViewerOptions {
@@ -21,6 +23,9 @@ struct ViewerOptions {
 
   bool steer = false;      ///< --steer: the user turns the figure
   bool depth_cue = false;  ///< --depth-cue: near lines bright, far lines dark
+  /// --hidden: the parts of lines that faces hide are left out;
+  /// --hidden=faint: they are drawn faint.
+  HiddenMode hidden = HiddenMode::kOff;
 
   /// --terminal=auto|kitty|sixel|braille|blocks: how the terminal view paints.
   std::string terminal = "auto";

@@ -107,6 +107,12 @@ void Steering::zoom(int steps) {
 
 void Steering::toggle_projection() { method_ = method_ != 0 ? 0 : 1; }
 
+void Steering::cycle_hidden() {
+  viewer_.hidden.mode = next_hidden_mode(viewer_.hidden.mode);
+  // The faces are found the first time they are asked for.
+  if (viewer_.hidden.mode != HiddenMode::kOff) viewer_.hidden.prepare(viewer_.scene);
+}
+
 void Steering::reset() {
   const float cx = viewer_.view.screen_cx, cy = viewer_.view.screen_cy;
   viewer_.view = start_view_;
@@ -137,6 +143,11 @@ float Steering::size() const {
 
 void Steering::draw() {
   viewer_.screen.clear();
+  if (viewer_.hidden.active()) {
+    draw_scene_hidden(viewer_.hidden, viewer_.scene, viewer_.view, viewer_.perspective, size(),
+                      method_, false, 1, viewer_.screen);
+    return;
+  }
   draw_scene(viewer_.scene, viewer_.view, viewer_.perspective, size(), method_, 1, viewer_.screen);
 }
 
@@ -172,6 +183,8 @@ bool Steering::apply(const InputEvent& e) {
         case ' ': toggle_frozen(); break;
         case 'r':
         case 'R': reset(); break;
+        case 'h':
+        case 'H': cycle_hidden(); break;
         default: break;
       }
       return true;

@@ -3,11 +3,12 @@
 //
 // Arrow keys and a drag with the pointer turn the figure about the screen's
 // axes; + and - and the wheel zoom; p switches between the parallel and the
-// perspective projection; space stops and restarts the slow spin that keeps
-// the figure turning in the direction it was last turned; r brings back the
-// start view; q, ESC, Ctrl-Q and Alt-Q end the run. When the drawing area
-// changes size, the figure is drawn for the new size: scaled by the smaller
-// of the two ratios to 640 x 480, centred.
+// perspective projection; h cycles hidden lines: off, hidden, faint; space
+// stops and restarts the slow spin that keeps the figure turning in the
+// direction it was last turned; r brings back the start view; q, ESC,
+// Ctrl-Q and Alt-Q end the run. When the drawing area changes size, the
+// figure is drawn for the new size: scaled by the smaller of the two ratios
+// to 640 x 480, centred.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +48,8 @@ class Steering {
   /// `steps` zoom steps in (negative: out), kept within the limits.
   void zoom(int steps);
   void toggle_projection();
+  /// Hidden lines: off, then hidden, then faint, then off again.
+  void cycle_hidden();
   void toggle_frozen() { frozen_ = !frozen_; }
   /// The start view: the angles, the zoom and the projection of the start,
   /// and the spin's direction. The frozen state and the size of the drawing
