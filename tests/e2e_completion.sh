@@ -74,7 +74,9 @@ expect "scenes shot.png sub " spinvue --png ""
 expect "Shot.GIF " spinvue --gif S
 expect "pic.svg " spinvue cube.qmz --svg=p
 expect "" spinvue --frames ""
-expect "--depth-cue --frame --frames --gif --help --png --seed --size --steer --svg --terminal= --version " spinvue --
+expect "--hidden --hidden=faint " spinvue --hi
+expect "faint " spinvue --hidden=
+expect "--depth-cue --frame --frames --gif --help --hidden --hidden=faint --png --seed --size --steer --svg --terminal= --version " spinvue --
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "PASS: completion of weftgen and spinvue"

@@ -130,6 +130,28 @@ void print_usage() {
   std::fflush(stdout);
 }
 
+void print_options() {
+  std::fputs(
+      "\nOptions (anywhere on the line, values after a blank or '='):"
+      "\n  --seed N          the random turns start from N"
+      "\n  --steer           turn the figure with keys and the mouse"
+      "\n  --depth-cue       near lines bright, far lines dark"
+      "\n  --hidden          leave out the parts of lines that faces hide"
+      "\n  --hidden=faint    draw them dotted in a darker colour instead"
+      "\n  --terminal=WAY    auto, kitty, sixel, braille or blocks"
+      "\n  --png FILE        write frame 0 (or --frame N) as a PNG"
+      "\n  --svg FILE        the same frame as an SVG"
+      "\n  --gif FILE        --frames N frames as an animated GIF"
+      "\n  --frame N         the frame to export"
+      "\n  --frames N        how many frames --gif writes"
+      "\n  --size WxH        the exported picture's size (640x480)"
+      "\n  -h                the usage text alone"
+      "\n  --help            this text"
+      "\n  --version         the version\n",
+      stdout);
+  std::fflush(stdout);
+}
+
 void draw_frame(const Viewer& v, int16_t mode, platform::LineSink& sink) {
   if (v.depth_cue) {
     draw_scene_depth_cued(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, mode,
@@ -219,6 +241,7 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   }
   if (options.help) {
     print_usage();
+    if (options.help_options) print_options();
     return kViewerExitOk;
   }
   if (options.version) {

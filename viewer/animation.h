@@ -44,6 +44,10 @@ enum ViewerExit : int {
 /// Writes the usage text to standard output.
 void print_usage();
 
+/// Writes the options, one a line with what each does, to standard output
+/// (--help writes them after the usage text).
+void print_options();
+
 /// The random number of angle steps for one frame, from the limit `lim` and a
 /// random value `r` (0..32767): (lim + 1, wrapped to 16 bits) x r / 32768 in
 /// 32-bit arithmetic, truncated toward zero. 0..lim for lim >= 0; lim + 2..0

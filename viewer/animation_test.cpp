@@ -317,13 +317,21 @@ const char kUsage[] =
 TEST_F(RunViewerTest, UsageTextByteForByte) {
   write_file("cube.qmz", kCubeFile);
   // A '?' anywhere, or '-' and more: a switch, not a file.
-  for (const char* arg :
-       {"?", "/?", "-?", "-h", "--help", "cube?", "a/b?", "-x", "--bogus", "-/"}) {
+  for (const char* arg : {"?", "/?", "-?", "-h", "cube?", "a/b?", "-x", "--bogus", "-/"}) {
     SCOPED_TRACE(arg);
     EXPECT_EQ(run({arg}), 0);
     EXPECT_EQ(output_, kUsage);
     EXPECT_EQ(driver_.start_calls, 0);  // no graphics
   }
+  // --help: the usage text, then every option.
+  EXPECT_EQ(run({"--help"}), 0);
+  EXPECT_EQ(output_.compare(0, sizeof kUsage - 1, kUsage), 0) << output_;
+  for (const char* option :
+       {"--seed", "--steer", "--depth-cue", "--hidden ", "--hidden=faint", "--terminal=", "--png",
+        "--svg", "--gif", "--frame ", "--frames", "--size", "--version"}) {
+    EXPECT_NE(output_.find(std::string("\n  ") + option), std::string::npos) << option;
+  }
+  EXPECT_EQ(driver_.start_calls, 0);
   // The same for such a name from a settings file.
   for (const char* setting : {"file=-cube\r\n", "file=sub/c?be.qmz\r\n"}) {
     SCOPED_TRACE(setting);

@@ -71,7 +71,8 @@ void prepare_hidden_scene(const Scene& scene, HiddenScene& out) {
       edges.emplace_back(edge_key(face.corner[k], face.corner[(k + 1) % count]), f);
     }
     out.triangles.push_back({{face.corner[0], face.corner[1], face.corner[2]}, f});
-    if (face.is_quad()) out.triangles.push_back({{face.corner[0], face.corner[2], face.corner[3]}, f});
+    if (face.is_quad())
+      out.triangles.push_back({{face.corner[0], face.corner[2], face.corner[3]}, f});
   }
   std::sort(edges.begin(), edges.end());
 
@@ -110,7 +111,8 @@ constexpr float kNoFace = -std::numeric_limits<float>::infinity();
 // from that start and d the number of steps of the whole line (0 for a
 // line of one pixel). Returns true when the canonical start is (x2, y2).
 template <typename F>
-__attribute__((always_inline)) inline bool walk_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2, int width, int height, F&& pixel) {
+__attribute__((always_inline)) inline bool walk_line(int32_t x1, int32_t y1, int32_t x2, int32_t y2,
+                                                     int width, int height, F&& pixel) {
   const int64_t dx = static_cast<int64_t>(x2) - x1, dy = static_cast<int64_t>(y2) - y1;
   const bool x_major = (dx < 0 ? -dx : dx) >= (dy < 0 ? -dy : dy);
   int64_t a1 = x_major ? x1 : y1, b1 = x_major ? y1 : x1;
@@ -156,9 +158,9 @@ __attribute__((always_inline)) inline bool walk_line(int32_t x1, int32_t y1, int
 struct ScreenTriangle {
   int64_t x[3], y[3];
   double depth[3];
-  int64_t area2;     // twice the area, in square pixels; 0 for none
-  double dx, dy;     // depth change per pixel right and down
-  bool ok = false;   // all corners projected and the area not 0
+  int64_t area2;    // twice the area, in square pixels; 0 for none
+  double dx, dy;    // depth change per pixel right and down
+  bool ok = false;  // all corners projected and the area not 0
 
   double depth_at(double px, double py) const {
     return depth[0] + dx * (px - static_cast<double>(x[0])) + dy * (py - static_cast<double>(y[0]));
@@ -384,7 +386,8 @@ void HiddenLines::fill_polygon(uint32_t f, int n, const int64_t* x, const int64_
     const double x2 = static_cast<double>(x[2] - x[0]), y2 = static_cast<double>(y[2] - y[0]);
     dx = (d1 * y2 - d2 * y1) / area;
     dy = (d2 * x1 - d1 * x2) / area;
-    depth_left = k[0] + dx * static_cast<double>(left - x[0]) + dy * static_cast<double>(top - y[0]);
+    depth_left =
+        k[0] + dx * static_cast<double>(left - x[0]) + dy * static_cast<double>(top - y[0]);
     slope = static_cast<float>(std::fabs(dx) + std::fabs(dy));
   }
   slope_[f] = std::max(slope_[f], slope);
@@ -458,14 +461,15 @@ bool HiddenLines::draw(const Scene& scene, const HiddenScene& hidden,
     }
     const uint8_t faint = faint_color(base);
     // The faces this line bounds: the first two at hand, any more looked up.
-    const uint32_t first = hidden.bounded_start[step], count = hidden.bounded_start[step + 1] - first;
+    const uint32_t first = hidden.bounded_start[step],
+                   count = hidden.bounded_start[step + 1] - first;
     const uint32_t own0 = count > 0 ? hidden.bounded_faces[first] : UINT32_MAX;
     const uint32_t own1 = count > 1 ? hidden.bounded_faces[first + 1] : UINT32_MAX;
     // The walk goes from the canonical start, which may be `to`.
-    const bool to_first = (std::abs(static_cast<int64_t>(b.x) - a.x) >=
-                           std::abs(static_cast<int64_t>(b.y) - a.y))
-                              ? b.x < a.x
-                              : b.y < a.y;
+    const bool to_first =
+        (std::abs(static_cast<int64_t>(b.x) - a.x) >= std::abs(static_cast<int64_t>(b.y) - a.y))
+            ? b.x < a.x
+            : b.y < a.y;
     const double k_start = to_first ? key_[to] : key_[from];
     const double k_end = to_first ? key_[from] : key_[to];
     const double k_step = steps == 0 ? 0.0 : (k_end - k_start) / static_cast<double>(steps);

@@ -150,7 +150,7 @@ class HiddenLines {
                    std::vector<std::pair<double, double>>& hidden_parts) const;
 
   int width_ = 0, height_ = 0;
-  std::vector<Cell> cells_;  // per pixel
+  std::vector<Cell> cells_;                                                // per pixel
   int used_left_ = 0, used_top_ = 0, used_right_ = -1, used_bottom_ = -1;  // cells written
   std::vector<float> key_;           // per point: the depth used for hiding
   std::vector<float> turned_;        // per point: the turned depth h (for the depth cue)

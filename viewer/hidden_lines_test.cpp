@@ -46,7 +46,8 @@ SceneDraft icosahedron() {
     for (uint32_t b = a + 1; b < 12; ++b) {
       const SceneDraft::Point& p = d.points[a];
       const SceneDraft::Point& q = d.points[b];
-      const double d2 = (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
+      const double d2 =
+          (p.x - q.x) * (p.x - q.x) + (p.y - q.y) * (p.y - q.y) + (p.z - q.z) * (p.z - q.z);
       if (std::fabs(d2 - 4.0) < 1e-6) {
         d.move(a + 1);
         d.draw(b + 1, static_cast<int16_t>(colour++ % 15 + 1));
@@ -151,9 +152,9 @@ bool blocks(const Setting& s, const Vec3& x, const Vec3& p0, const Vec3& p1, con
 }
 
 struct Sample {
-  double x, y;         // on the screen, not truncated
-  bool visible;        // by the reference
-  bool near_change;    // within 1.5 pixels of a change of visibility or of an end
+  double x, y;       // on the screen, not truncated
+  bool visible;      // by the reference
+  bool near_change;  // within 1.5 pixels of a change of visibility or of an end
 };
 
 // Samples of every drawn segment, each judged by casting its ray against
@@ -219,7 +220,8 @@ std::vector<uint8_t> seen_near(const std::vector<Sample>& samples, int width, in
     const int cx = static_cast<int>(std::floor(s.x)), cy = static_cast<int>(std::floor(s.y));
     for (int y = cy - radius; y <= cy + radius; ++y) {
       for (int x = cx - radius; x <= cx + radius; ++x) {
-        if (x >= 0 && y >= 0 && x < width && y < height) mask[static_cast<size_t>(y) * width + x] = 1;
+        if (x >= 0 && y >= 0 && x < width && y < height)
+          mask[static_cast<size_t>(y) * width + x] = 1;
       }
     }
   }
@@ -301,8 +303,8 @@ std::vector<NamedScene> reference_scenes() {
 }
 
 std::vector<Setting> reference_settings() {
-  const float turns[][3] = {{0.3f, 0.5f, 0.1f}, {1.1f, -0.7f, 2.0f}, {2.5f, 1.3f, -0.4f},
-                            {-0.9f, 2.2f, 0.8f}};
+  const float turns[][3] = {
+      {0.3f, 0.5f, 0.1f}, {1.1f, -0.7f, 2.0f}, {2.5f, 1.3f, -0.4f}, {-0.9f, 2.2f, 0.8f}};
   std::vector<Setting> settings;
   for (bool perspective : {false, true}) {
     for (const auto& t : turns) settings.push_back({view_of(t[0], t[1], t[2]), perspective});
@@ -519,7 +521,8 @@ TEST(HiddenLinesPicture, FaintKeepsTheVisibleAndDotsTheHiddenDarker) {
     int hidden_dropped = 0, faint_dots = 0;
     for (int y = 0; y < d.plain.height(); ++y) {
       for (int x = 0; x < d.plain.width(); ++x) {
-        const uint8_t plain = d.plain.at(x, y), hidden = d.hidden.at(x, y), faint = d.faint.at(x, y);
+        const uint8_t plain = d.plain.at(x, y), hidden = d.hidden.at(x, y),
+                      faint = d.faint.at(x, y);
         // Hidden lines only take pixels away (where lines cross, the one
         // on top may differ); faint draws the same visible pixels and adds
         // dots only where the plain picture has a line, in the dark

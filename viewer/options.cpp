@@ -63,6 +63,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
     }
     if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
       options.help = true;
+      options.help_options = options.help_options || arg[1] == '-';
       continue;
     }
     // A long option, with its value after '=' or in the next argument.

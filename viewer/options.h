@@ -15,8 +15,9 @@
 /// What the command line asked for. Every field keeps its default when its
 /// option is not given, so that a classic command line runs as before.
 struct ViewerOptions {
-  bool help = false;     ///< --help, -h: the usage text
-  bool version = false;  ///< --version: one line with the version
+  bool help = false;          ///< --help, -h: the usage text
+  bool help_options = false;  ///< --help: the options after the usage text
+  bool version = false;       ///< --version: one line with the version
 
   bool have_seed = false;  ///< --seed N: the random turns start from N
   uint32_t seed = 0;
