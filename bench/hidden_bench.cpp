@@ -72,8 +72,16 @@ void gif(benchmark::State& state, HiddenMode hidden) {
 void BM_PlainGif20Grid181(benchmark::State& state) { gif(state, HiddenMode::kOff); }
 void BM_HiddenGif20Grid181(benchmark::State& state) { gif(state, HiddenMode::kRemove); }
 
-BENCHMARK(BM_PlainFrameGrid181)->Arg(0)->Arg(1)->ArgName("perspective")->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_HiddenFrameGrid181)->Arg(0)->Arg(1)->ArgName("perspective")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_PlainFrameGrid181)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("perspective")
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_HiddenFrameGrid181)
+    ->Arg(0)
+    ->Arg(1)
+    ->ArgName("perspective")
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_FaintFrameGrid181)->Arg(0)->ArgName("perspective")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PlainGif20Grid181)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_HiddenGif20Grid181)->Unit(benchmark::kMillisecond);

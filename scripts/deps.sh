@@ -8,6 +8,8 @@
 #   bash scripts/deps.sh [test]  the same, and everything the tests use
 #                                (GoogleTest, Google Benchmark, tmux, xterm, xdotool,
 #                                ImageMagick, clang, valgrind, ...)
+#   bash scripts/deps.sh bench   the same, and the peer programs bench/
+#                                compares with (gnuplot)
 #   bash scripts/deps.sh --list TASK   only prints that task's packages
 set -euo pipefail
 
@@ -19,6 +21,8 @@ test=("${demo[@]}"
   xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux xterm
   clang libclang-rt-14-dev clang-format valgrind groff-base
 )
+# Never needed by a test: only bench/compare_gnuplot.sh runs gnuplot.
+bench=("${test[@]}" gnuplot-nox)
 
 list_only=""
 if [ "${1:-}" = --list ]; then
@@ -29,7 +33,8 @@ case "${1:-test}" in
   build) packages=("${build[@]}") ;;
   demo) packages=("${demo[@]}") ;;
   test) packages=("${test[@]}") ;;
-  *) echo "usage: bash scripts/deps.sh [--list] [build|demo|test]" >&2; exit 2 ;;
+  bench) packages=("${bench[@]}") ;;
+  *) echo "usage: bash scripts/deps.sh [--list] [build|demo|test|bench]" >&2; exit 2 ;;
 esac
 if [ -n "$list_only" ]; then
   printf '%s\n' "${packages[@]}"

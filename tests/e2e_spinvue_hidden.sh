@@ -17,7 +17,7 @@
 set -u
 
 source "$(dirname "$0")/lib/e2e.sh"
-require_tools Xvfb xdotool xwd convert compare identify rsvg-convert tmux xterm script sixel2png perl python3
+require_tools Xvfb xdotool xwd convert compare identify rsvg-convert tmux xterm script sixel2png perl
 [ -n "${SPINVUE:-}" ] && [ -x "$SPINVUE" ] || fail "spinvue not built"
 [ -n "${WEFTGEN:-}" ] && [ -x "$WEFTGEN" ] || fail "weftgen not built"
 ulimit -c 0
@@ -100,7 +100,7 @@ at_exit spinvue_tmux_cleanup
 keep_tmux_server
 printf 'delay=30000\r\n' >ORVELKA.CFG
 # The dots of the braille cells on the pane.
-dots() { pane | python3 -c 'import sys; print(sum(bin(ord(c) - 0x2800).count("1") for c in sys.stdin.read() if 0x2800 <= ord(c) <= 0x28FF))'; }
+dots() { pane | perl -CS -ne '$n += unpack("%32b*", chr(ord($1) - 0x2800)) while /([\x{2800}-\x{28FF}])/g; END { print $n + 0 }'; }
 declare -A seen
 for mode in plain --hidden; do
   rm -f viewer.pid status stty.before stty.after
