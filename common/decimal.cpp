@@ -36,6 +36,30 @@ int16_t decimal_int_low16(const char* text, const char** end) {
   return static_cast<int16_t>(static_cast<uint16_t>(value));
 }
 
+int64_t decimal_int_saturated(const char* text, const char** end) {
+  const char* p = skip_space(text);
+  bool negative = false;
+  if (*p == '+' || *p == '-') {
+    negative = *p == '-';
+    ++p;
+  }
+  if (!is_ascii_digit(*p)) {
+    if (end) *end = text;
+    return 0;
+  }
+  // The magnitude in unsigned 64 bits, held at 2^63 once it reaches it:
+  // 2^63 - 1 is the largest positive value, 2^63 the largest negative one.
+  constexpr uint64_t kLimit = uint64_t{1} << 63;
+  uint64_t magnitude = 0;
+  for (; is_ascii_digit(*p); ++p) {
+    const uint64_t digit = static_cast<uint64_t>(*p - '0');
+    magnitude = magnitude > (kLimit - digit) / 10 ? kLimit : magnitude * 10 + digit;
+  }
+  if (end) *end = p;
+  if (negative) return magnitude == kLimit ? INT64_MIN : -static_cast<int64_t>(magnitude);
+  return magnitude >= kLimit ? INT64_MAX : static_cast<int64_t>(magnitude);
+}
+
 size_t decimal_real_span(const char* text) {
   const char* p = text;
   if (*p == '+' || *p == '-') ++p;

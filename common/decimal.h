@@ -16,6 +16,11 @@
 /// read (the start of `text` when no digit was found).
 int16_t decimal_int_low16(const char* text, const char** end = nullptr);
 
+/// Reads a decimal integer as decimal_int_low16() does, but whole: the value
+/// itself, or INT64_MIN / INT64_MAX when it lies beyond them. For a reader
+/// that must refuse a number that does not fit rather than wrap it.
+int64_t decimal_int_saturated(const char* text, const char** end = nullptr);
+
 /// Reads the longest leading part of `text` that forms a decimal number:
 /// optional leading white space, an optional sign, digits with an optional
 /// fraction after a point (at least one digit in all), and an optional

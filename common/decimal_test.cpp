@@ -38,6 +38,33 @@ TEST(DecimalInt, KeepsLow16BitsWithoutOverflow) {
   EXPECT_EQ(decimal_int_low16("123456789012345678901234567890"), 0x0AD2);
 }
 
+TEST(DecimalInt, SaturatedReadsTheWholeValue) {
+  struct Case {
+    const char* in;
+    int64_t value;
+    int consumed;
+    // clang-format off
+  } cases[] = {
+      {"70000", 70000, 5},
+      {" -1 x", -1, 3},
+      {"65538 4", 65538, 5},
+      {"+0", 0, 2},
+      {"abc", 0, 0},
+      {"9223372036854775807", INT64_MAX, 19},
+      {"9223372036854775808", INT64_MAX, 19},
+      {"-9223372036854775808", INT64_MIN, 20},
+      {"-9223372036854775809", INT64_MIN, 20},
+      {"99999999999999999999999999999999999999", INT64_MAX, 38},
+      {"-99999999999999999999999999999999999999", INT64_MIN, 39},
+  };
+  // clang-format on
+  for (const Case& k : cases) {
+    const char* end = nullptr;
+    EXPECT_EQ(decimal_int_saturated(k.in, &end), k.value) << k.in;
+    EXPECT_EQ(end - k.in, k.consumed) << k.in;
+  }
+}
+
 TEST(DecimalReal, ReadsDecimalOnly) {
   struct Case {
     const char* in;

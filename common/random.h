@@ -17,6 +17,9 @@ class RandomSequence {
   /// Starts the sequence again from `seed`.
   void seed(uint32_t seed) { state_ = seed; }
 
+  /// The state: seeding another sequence with it continues this one.
+  uint32_t state() const { return state_; }
+
   /// The next value, 0..32767.
   int16_t next() {
     state_ = state_ * 1103515245u + 12345u;

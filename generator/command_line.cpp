@@ -7,12 +7,15 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "common/decimal.h"
 #include "common/text.h"
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
 #include "generator/weftgen_status.h"
+#include "platform/files.h"
 
 namespace {
 
@@ -46,9 +49,28 @@ std::string option_name(int value) {
   return "-h";
 }
 
+// Widest text a refusal shows under its message (with the two blanks before
+// it, a line of 78 columns).
+constexpr size_t kRefusalWindow = 76;
+
+// Where the part of a text of `length` characters shown around `position`
+// starts when the text is wider than kRefusalWindow: the caret near the
+// middle of the kRefusalWindow - 6 characters shown, or as far right as the
+// end of the text (and the place just after it) allows.
+size_t refusal_window_start(size_t length, size_t position) {
+  // "..." at a cut end takes three of the columns.
+  const size_t inner = kRefusalWindow - 6;
+  const size_t start = position > inner / 2 ? position - inner / 2 : 0;
+  // The last window ends with the text (or with the place just after it).
+  const size_t last = length + 1 > inner ? length + 1 - inner : 0;
+  return start < last ? start : last;
+}
+
 // A refusal: "OPTION: MESSAGE", then, when the position is known, the text
 // and a caret under that position (tabs shown as blanks, so that the caret
-// stays under its character).
+// stays under its character). A text wider than kRefusalWindow is shown as
+// the part around the caret, "..." where it is cut: a 40 KB argument is
+// not echoed whole.
 std::string refusal(const char* option, const std::string& message, const char* text = nullptr,
                     int32_t position = -1) {
   std::string error = std::string(option) + ": " + message + "\n";
@@ -57,8 +79,21 @@ std::string refusal(const char* option, const std::string& message, const char* 
     for (char& c : shown) {
       if (c == '\t') c = ' ';
     }
+    size_t caret = static_cast<size_t>(position);
+    if (shown.size() > kRefusalWindow) {
+      const size_t start = refusal_window_start(shown.size(), caret);
+      const size_t inner = kRefusalWindow - 6;
+      std::string window = shown.substr(start, inner);
+      caret -= start;
+      if (start > 0) {
+        window = "..." + window;
+        caret += 3;
+      }
+      if (start + inner < shown.size()) window += "...";
+      shown = window;
+    }
     error += "  " + shown + "\n";
-    error += "  " + std::string(static_cast<size_t>(position), ' ') + "^\n";
+    error += "  " + std::string(caret, ' ') + "^\n";
   }
   return error;
 }
@@ -84,45 +119,125 @@ bool take_expression(int which, const char* text, char (&field)[kExpressionSize]
   return true;
 }
 
-// A decimal number at text[at], rounded once to single precision as the
-// dialogue's reading does. False (with `error`) when there is none or it is
-// beyond the range of a float.
-bool take_real(const char* option, const char* text, size_t& at, float& value, std::string& error) {
-  const size_t length = decimal_real_span(text + at);
-  if (length == 0) {
-    error = refusal(option, "a decimal number is expected here", text, static_cast<int32_t>(at));
+// The first word of a checked range bound (`text`, as typed) that names
+// neither pi nor a function called with "(", as its position in `text`, or
+// -1. Words are the runs between "+-*/^()!" once blanks are left out, as the
+// checker reads them; a word counts as a name when it holds a letter or '_'.
+// In a surface such a name would be a variable or count as 0; a range has
+// no variables, so it is refused.
+int32_t stray_name_position(const std::string& text) {
+  std::string packed;
+  std::vector<int32_t> typed_at;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n') continue;
+    packed += c;
+    typed_at.push_back(static_cast<int32_t>(i));
+  }
+  size_t i = 0;
+  while (i < packed.size()) {
+    if (std::strchr("+-*/^()!", packed[i]) != nullptr) {
+      ++i;
+      continue;
+    }
+    const size_t start = i;
+    bool named = false;
+    while (i < packed.size() && std::strchr("+-*/^()!", packed[i]) == nullptr) {
+      const char c = packed[i];
+      if (c == '_' || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z')) named = true;
+      ++i;
+    }
+    const bool is_pi = i - start == 2 && (packed[start] == 'p' || packed[start] == 'P') &&
+                       (packed[start + 1] == 'i' || packed[start + 1] == 'I');
+    const bool is_call = i < packed.size() && packed[i] == '(';
+    if (named && !is_pi && !is_call) return typed_at[start];
+  }
+  return -1;
+}
+
+// One bound of a range, text[start, end), into `value`. A plain decimal
+// number is read as the dialogue reads it, rounded once to single
+// precision. Anything else is a constant expression, checked and worked out
+// as the surface's expressions are (aliases, decimal comma, pi); its value is
+// then written out with 17 significant digits and read like a typed number,
+// so that "2*pi" gives the same bytes as "6.283185307179586".
+bool take_bound(const char* option, const char* text, size_t start, size_t end, float& value,
+                std::string& error) {
+  const std::string piece(text + start, end - start);
+  const auto at = [start](int32_t offset) { return static_cast<int32_t>(start) + offset; };
+  if (piece.find_first_not_of(" \t\n") == std::string::npos) {
+    error = refusal(option, "a number or an expression is expected here", text, at(0));
     return false;
   }
-  const std::string number(text + at, length);
-  // Plain decimal text, checked above: nothing else for strtof to take.
-  const float v = std::strtof(number.c_str(), nullptr);
+  float v = 0.0f;
+  if (decimal_real_span(piece.c_str()) == piece.size()) {
+    // Plain decimal text, checked above: nothing else for strtof to take.
+    v = std::strtof(piece.c_str(), nullptr);
+  } else {
+    if (piece.size() > kExpressionSize - 1) {
+      error = refusal(option, expr_error_message(kExprTooLong), text,
+                      at(static_cast<int32_t>(kExpressionSize - 1)));
+      return false;
+    }
+    char field[kExpressionSize];
+    std::snprintf(field, sizeof field, "%s", piece.c_str());
+    expr_error = 0;
+    int32_t position = -1;
+    if (check_expression_at(field, &position) == 0) {
+      error =
+          refusal(option, expr_error_message(expr_error), text, position >= 0 ? at(position) : -1);
+      return false;
+    }
+    const int32_t stray = stray_name_position(piece);
+    if (stray >= 0) {
+      error = refusal(option, "a range holds numbers, pi and functions, no other names", text,
+                      at(stray));
+      return false;
+    }
+    std::string work = field;  // the evaluator rewrites its text
+    expr_error = 0;
+    const double exact = expr_evaluate(&work[0]);
+    if (expr_error != 0) {
+      error = refusal(option, expr_error_message(expr_error), text, at(0));
+      return false;
+    }
+    if (std::isnan(exact)) {
+      error = refusal(option, "the value is not a number", text, at(0));
+      return false;
+    }
+    char written[40];
+    std::snprintf(written, sizeof written, "%.17g", exact);
+    // "%.17g" of a finite double is plain decimal; an infinity is caught below.
+    v = std::isfinite(exact) ? std::strtof(written, nullptr) : static_cast<float>(exact);
+  }
   if (!std::isfinite(v)) {
-    error = refusal(option, "the number is too large", text, static_cast<int32_t>(at));
+    error = refusal(option, "the number is too large", text, at(0));
     return false;
   }
   value = v;
-  at += length;
   return true;
 }
 
-// "MIN:MAX", the minimum below the maximum.
+// "MIN:MAX", the minimum below the maximum; each bound a number or a
+// constant expression. An expression holds no ':', so the first one splits.
 bool take_range(int which, const char* text, float& min, float& max, std::string& error) {
   const std::string name = option_name(which);
   const char* option = name.c_str();
-  size_t at = 0;
+  const size_t length = std::strlen(text);
+  const char* colon = std::strchr(text, ':');
+  if (colon == nullptr) {
+    error = refusal(option, "':' is expected here, as in -3:3", text, static_cast<int32_t>(length));
+    return false;
+  }
+  const size_t high_at = static_cast<size_t>(colon - text) + 1;
+  const char* second = std::strchr(colon + 1, ':');
+  if (second != nullptr) {
+    error = refusal(option, "the range ends here", text, static_cast<int32_t>(second - text));
+    return false;
+  }
   float low = 0.0f, high = 0.0f;
-  if (!take_real(option, text, at, low, error)) return false;
-  if (text[at] != ':') {
-    error = refusal(option, "':' is expected here, as in -3:3", text, static_cast<int32_t>(at));
-    return false;
-  }
-  ++at;
-  const size_t high_at = at;
-  if (!take_real(option, text, at, high, error)) return false;
-  if (text[at] != '\0') {
-    error = refusal(option, "the range ends here", text, static_cast<int32_t>(at));
-    return false;
-  }
+  if (!take_bound(option, text, 0, high_at - 1, low, error)) return false;
+  if (!take_bound(option, text, high_at, length, high, error)) return false;
   if (!(low < high)) {
     error = refusal(option, "the minimum must be below the maximum", text,
                     static_cast<int32_t>(high_at));
@@ -217,6 +332,13 @@ bool weftgen_has_options(int argc, const char* const* argv) {
 bool name_ends_with_separator(const char* name) {
   const size_t length = std::strlen(name);
   return length > 0 && (name[length - 1] == '/' || name[length - 1] == '\\');
+}
+
+void add_scene_extension(char (&file_name)[kFileNameSize]) {
+  if (std::strcmp(file_name, "-") == 0 || str_find_char('.', file_name) != -1) return;
+  if (platform::names_device_or_pipe(file_name)) return;
+  // Fits: names longer than kMaxFileNameArgument are refused before.
+  if (std::strlen(file_name) + 4 < kFileNameSize) std::strcat(file_name, ".qmz");
 }
 
 bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& command,
@@ -314,7 +436,9 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
 
   // The operands: FILE [VAR1 [VAR2]].
   if (operands == 0) {
-    error = refusal("weftgen", "a file name is expected (- for standard output)");
+    // No option to name: the line is the message alone, after "weftgen: "
+    // or the batch line's place.
+    error = "a file name is expected (- for standard output)\n";
     return false;
   }
   if (operands > 3) {
@@ -373,9 +497,7 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
   if (colors != nullptr && !take_colors(colors, plan.color1, plan.color2, error)) return false;
 
   // The extension, as the dialogue adds it.
-  if (std::strcmp(plan.file_name, "-") != 0 && str_find_char('.', plan.file_name) == -1) {
-    std::strcat(plan.file_name, ".qmz");  // fits: at most 195 + 4 characters
-  }
+  add_scene_extension(plan.file_name);
   command.request = WeftgenRequest::kSurface;
   return true;
 }
@@ -418,7 +540,8 @@ void write_weftgen_options_help(platform::Console& console) {
       "\n  -1, --f1 EXPR               first coordinate f1(var1, var2) (0)"
       "\n  -2, --f2 EXPR               second coordinate (0)"
       "\n  -3, --f3 EXPR               third coordinate (0)"
-      "\n  -u, --range1 MIN:MAX        range of var1, MIN below MAX (-3:3)"
+      "\n  -u, --range1 MIN:MAX        range of var1, MIN below MAX (-3:3); numbers"
+      "\n                              or constant expressions, as in 0:2*pi"
       "\n  -v, --range2 MIN:MAX        range of var2 (-3:3)"
       "\n  -n, --subdivisions N1[xN2]  subdivisions 5..500; one number for both (25)"
       "\n                              at most 181 x 181 points in all"

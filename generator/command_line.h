@@ -67,5 +67,11 @@ bool split_batch_line(const std::string& line, std::vector<std::string>& words, 
 /// name is a folder, never a scene file.
 bool name_ends_with_separator(const char* name);
 
+/// Adds ".qmz" to a file name without a dot, as the dialogue does, except
+/// to "-" (standard output) and to a name that already exists as a device,
+/// a FIFO or a socket (/dev/null, /dev/full, a named pipe): those are
+/// written as they are.
+void add_scene_extension(char (&file_name)[kFileNameSize]);
+
 /// The options part of --help, written after the usage text.
 void write_weftgen_options_help(platform::Console& console);

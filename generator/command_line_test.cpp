@@ -1,7 +1,11 @@
 #include "generator/command_line.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
@@ -97,6 +101,37 @@ TEST(CommandLine, GivesThePlanTheDialogueMakes) {
   }
 }
 
+// A range bound may be a constant expression: it gives the bytes of its
+// value written out (the evaluator's double, to 17 digits), through the
+// expressions' aliases, decimal comma, blanks and pi.
+TEST(CommandLine, ReadsRangesAsConstantExpressions) {
+  struct Case {
+    const char* expression;
+    const char* typed;
+  } cases[] = {
+      {"0:2*pi", "0:6.283185307179586"},
+      {"-pi:pi", "-3.141592653589793:3.141592653589793"},
+      {"-pi/2:pi/2", "-1.5707963267948966:1.5707963267948966"},
+      {"pi/3:4*pi/3", "1.0471975511965976:4.1887902047863905"},
+      {"-arctg(1)*4:PI", "-3.141592653589793:3.141592653589793"},
+      {"-sen(pi/6):quad(3)", "-0.5:9"},
+      {"sqrt(2):exp(1)", "1.4142135623730951:2.718281828459045"},
+      {"1,5:2,5", "1.5:2.5"},
+      {" 1 : 2 * Pi ", "1:6.283185307179586"},
+      {"(-2)^3:3!", "-8:6"},
+      // Operands in single precision, as in the surface's expressions.
+      {"1-0.9:0.1+0.2", "0.10000002384185791:0.30000000447034836"},
+      {"-1e-3:2E2", "-0.001:200"},
+  };
+  for (const Case& c : cases) {
+    const Parsed by_expression = parse({"-1", "u", "-u", c.expression, "-v", c.expression, "s"});
+    const Parsed by_number = parse({"-1", "u", "-u", c.typed, "-v", c.typed, "s"});
+    ASSERT_TRUE(by_expression.ok) << c.expression << ": " << by_expression.error;
+    ASSERT_TRUE(by_number.ok) << c.typed << ": " << by_number.error;
+    expect_same_plan(by_number.command.plan, by_expression.command.plan, c.expression);
+  }
+}
+
 // Options and operands in any order, "--" ending the options, shortened
 // long names.
 TEST(CommandLine, FollowsGetoptLongConventions) {
@@ -144,16 +179,39 @@ TEST(CommandLine, RefusesWrongValuesSaying) {
       {{"-1", "u$", "s"}, kWeftgenRejected, "--f1: ", 1},
       {{"-1", "*u", "s"}, kWeftgenRejected, "--f1: ", 0},
       {{"-1", "u +", "s"}, kWeftgenRejected, "--f1: ", 2},
-      {{"-1", std::string(300, 'u'), "s"}, kWeftgenRejected, "--f1: ", 299},
+      // Too wide to show whole: the caret in the part shown ("..." + 70).
+      {{"-1", std::string(300, 'u'), "s"}, kWeftgenRejected, "--f1: ", 71},
       {{"-1", "u", "-u", "3:-3", "s"}, kWeftgenUsage, "--range1: the minimum must be below", 2},
       {{"-1", "u", "-v", "2:2", "s"}, kWeftgenUsage, "--range2: the minimum must be below", 2},
-      {{"-1", "u", "-u", "1,5:3", "s"}, kWeftgenUsage, "--range1: ':' is expected", 1},
-      {{"-1", "u", "-u", "0x10:20", "s"}, kWeftgenUsage, "--range1: ':' is expected", 1},
-      {{"-1", "u", "-u", "inf:3", "s"}, kWeftgenUsage, "--range1: a decimal number", 0},
-      {{"-1", "u", "-u", "1:nan", "s"}, kWeftgenUsage, "--range1: a decimal number", 2},
+      {{"-1", "u", "-u", "0x10:20", "s"}, kWeftgenUsage, "--range1: +, -, *, / , ^, ( or )", 1},
+      {{"-1", "u", "-u", "inf:3", "s"}, kWeftgenUsage, "--range1: a range holds numbers, pi", 0},
+      {{"-1", "u", "-u", "1:nan", "s"}, kWeftgenUsage, "--range1: a range holds numbers, pi", 2},
       {{"-1", "u", "-u", "1:1e39", "s"}, kWeftgenUsage, "--range1: the number is too large", 2},
-      {{"-1", "u", "-u", "1:2 ", "s"}, kWeftgenUsage, "--range1: the range ends here", 3},
-      {{"-1", "u", "-u", " 1:2", "s"}, kWeftgenUsage, "--range1: a decimal number", 0},
+      {{"-1", "u", "-u", "1:2:3", "s"}, kWeftgenUsage, "--range1: the range ends here", 3},
+      {{"-1", "u", "-u", "5", "s"}, kWeftgenUsage, "--range1: ':' is expected", 1},
+      {{"-1", "u", "-u", ":3", "s"}, kWeftgenUsage, "--range1: a number or an expression", 0},
+      {{"-1", "u", "-u", "0: ", "s"}, kWeftgenUsage, "--range1: a number or an expression", 2},
+      // Constant expressions: the checker's refusals, placed in the whole text.
+      {{"-1", "u", "-u", "0:2*/pi", "s"}, kWeftgenUsage, "--range1: An operator is followed", 4},
+      {{"-1", "u", "-v", "-pi:2 pi", "s"}, kWeftgenUsage, "--range2: +, -, *, / , ^, ( or )", 6},
+      {{"-1", "u", "-u", "0:(pi", "s"}, kWeftgenUsage, "--range1: Number of \"(\"", -1},
+      {{"-1", "u", "-u", "0:log10(2)", "s"}, kWeftgenUsage, "--range1: Unknown function", 2},
+      // Too wide to show whole: the caret in the part shown ("..." + 70).
+      {{"-1", "u", "-u", "0:1+" + std::string(298, '1'), "s"},
+       kWeftgenUsage,
+       "--range1: Expression too long",
+       71},
+      // ... names that would be variables or count as 0, and values that
+      // the evaluator could only replace by 0 or leave undefined.
+      {{"-1", "u", "-u", "0:2*u", "s"}, kWeftgenUsage, "--range1: a range holds numbers, pi", 4},
+      {{"-1", "u", "-u", "0:p i*z", "s"}, kWeftgenUsage, "--range1: a range holds numbers, pi", 6},
+      {{"-1", "u", "-u", "1:1/0", "s"}, kWeftgenUsage, "--range1: Division by zero", 2},
+      {{"-1", "u", "-u", "(-8)^(1/3):1", "s"}, kWeftgenUsage, "--range1: Exponential with", 0},
+      {{"-1", "u", "-u", "0:sin()", "s"}, kWeftgenUsage, "--range1: Evaluation error", 2},
+      {{"-1", "u", "-u", "0:sqrt(-1)", "s"}, kWeftgenUsage, "--range1: the value is not a", 2},
+      {{"-1", "u", "-u", "0:10^39", "s"}, kWeftgenUsage, "--range1: the number is too large", 2},
+      {{"-1", "u", "-u", "-exp(89):0", "s"}, kWeftgenUsage, "--range1: the number is too large", 0},
+      {{"-1", "u", "-u", "pi:3", "s"}, kWeftgenUsage, "--range1: the minimum must be below", 3},
       {{"-1", "u", "-n", "4", "s"},
        kWeftgenUsage,
        "--subdivisions: a whole number from 5 to 500",
@@ -171,7 +229,9 @@ TEST(CommandLine, RefusesWrongValuesSaying) {
       {{"-1", "u", "--quiet=yes", "s"}, kWeftgenUsage, "--quiet=yes: unknown option", -1},
       {{"s", "-1"}, kWeftgenUsage, "--f1: a value is expected", -1},
       {{"s", "--range2"}, kWeftgenUsage, "--range2: a value is expected", -1},
-      {{"-1", "u"}, kWeftgenUsage, "weftgen: a file name is expected", -1},
+      // No "weftgen: " of its own: the caller puts that, or the batch line's
+      // place, in front.
+      {{"-1", "u"}, kWeftgenUsage, "a file name is expected", -1},
       {{"-1", "u", "s", "a", "b", "c"}, kWeftgenUsage, "c: one argument too many", -1},
       {{"-1", "u", "dir/"}, kWeftgenUsage, "dir/: names a folder", -1},
       {{"-1", "u", "s", std::string(50, 'v')}, kWeftgenUsage, "vvvvv", -1},
@@ -201,6 +261,90 @@ TEST(CommandLine, RefusesWrongValuesSaying) {
           << p.error;
     }
   }
+}
+
+// A text too wide for one line is shown as the part around the caret, the
+// caret under the character it points at, "..." where the text is cut: a
+// 40 KB argument is not echoed whole.
+TEST(CommandLine, ShowsAWindowOfALongTextAroundTheCaret) {
+  struct Case {
+    std::string text;
+    size_t position;  // of the fault in `text`
+    bool cut_before, cut_after;
+  };
+  const std::string u100(100, 'u');
+  const Case cases[] = {
+      {std::string(76, 'u') + "*/v", 77, true, false},  // 79 wide: cut before only
+      {"u*/" + u100, 2, false, true},                   // at the start
+      {u100 + "*/" + u100, 101, true, true},            // in the middle
+      {u100 + "*/v", 101, true, false},                 // near the end
+      {std::string(40000, 'u'), 299, true, true},       // too long: past the 299th character
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.text.substr(0, 80));
+    const Parsed p = parse({"-1", c.text, "s"});
+    ASSERT_FALSE(p.ok);
+    const size_t first_end = p.error.find('\n');
+    const size_t text_end = p.error.find('\n', first_end + 1);
+    ASSERT_NE(std::string::npos, text_end);
+    const std::string shown = p.error.substr(first_end + 1, text_end - first_end - 1);
+    const std::string caret = p.error.substr(text_end + 1);
+    EXPECT_LE(shown.size(), 78u) << shown;
+    EXPECT_EQ(c.cut_before, shown.compare(2, 3, "...") == 0) << shown;
+    EXPECT_EQ(c.cut_after, shown.size() >= 3 && shown.compare(shown.size() - 3, 3, "...") == 0)
+        << shown;
+    // The caret line: blanks, '^', line end; under it the faulty character.
+    const size_t column = caret.find('^');
+    ASSERT_NE(std::string::npos, column) << caret;
+    EXPECT_EQ(caret, std::string(column, ' ') + "^\n");
+    ASSERT_LT(column, shown.size());
+    // What is shown is the text from where the caret's column says.
+    const size_t first = c.cut_before ? 5 : 2;  // the text's first column
+    ASSERT_LE(first, column);
+    ASSERT_LE(column - first, c.position);
+    const size_t start = c.position - (column - first);
+    const size_t length = shown.size() - first - (c.cut_after ? 3 : 0);
+    EXPECT_EQ(c.text.substr(start, length), shown.substr(first, length)) << shown;
+    EXPECT_EQ(c.cut_after, start + length < c.text.size()) << shown;
+  }
+}
+
+// ".qmz" goes onto a name without a dot, but not onto standard output nor
+// onto a name that exists as a device or a pipe: /dev/full is written as
+// /dev/full, not as a new regular file /dev/full.qmz.
+TEST(CommandLine, DevicesAndPipesKeepTheirNames) {
+  char dir[] = "/tmp/weftgen_names_XXXXXX";
+  ASSERT_NE(nullptr, ::mkdtemp(dir));
+  const std::string fifo = std::string(dir) + "/pipe";
+  const std::string plain = std::string(dir) + "/plain";
+  ASSERT_EQ(0, ::mkfifo(fifo.c_str(), 0600));
+  std::FILE* f = std::fopen(plain.c_str(), "w");
+  ASSERT_NE(nullptr, f);
+  std::fclose(f);
+  const struct {
+    std::string given, written;
+  } cases[] = {
+      {"surf", "surf.qmz"},
+      {"a.b", "a.b"},
+      {"-", "-"},
+      {"/dev/null", "/dev/null"},
+      {"/dev/full", "/dev/full"},
+      {"/dev/no-such-device", "/dev/no-such-device.qmz"},
+      {fifo, fifo},
+      {plain, plain + ".qmz"},  // a regular file gets its extension as before
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse({"-1", "u", c.given});
+    ASSERT_TRUE(p.ok) << c.given;
+    EXPECT_EQ(c.written, p.command.plan.file_name);
+    char field[kFileNameSize];
+    std::snprintf(field, sizeof field, "%s", c.given.c_str());
+    add_scene_extension(field);
+    EXPECT_EQ(c.written, field);
+  }
+  ::unlink(fifo.c_str());
+  ::unlink(plain.c_str());
+  ::rmdir(dir);
 }
 
 TEST(CommandLine, RefusesInABatchLineWhatABatchCannotDo) {

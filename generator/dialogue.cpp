@@ -182,10 +182,8 @@ bool ask_surface_plan(int argc, const char* const* argv, platform::Console& cons
   ask_count(console, s.color2, 1, 15, 1);
 
   // 11. The extension, when the name has no dot anywhere; "-" is standard
-  // output.
-  if (std::strcmp(s.file_name, "-") != 0 && str_find_char('.', s.file_name) == -1) {
-    std::strcat(s.file_name, ".qmz");  // fits: at most 195 + 4 characters
-  }
+  // output, and a device or a pipe is written as it is named.
+  add_scene_extension(s.file_name);
 
   return true;
 }

@@ -2,6 +2,7 @@
 #include <csignal>
 
 #include "generator/dialogue.h"
+#include "generator/weftgen_status.h"
 #include "platform/std_streams.h"
 
 int main(int argc, char** argv) {
@@ -13,5 +14,8 @@ int main(int argc, char** argv) {
   // When the scene goes to standard output, what the console shows goes to
   // standard error.
   platform::StdConsole messages(stdin, stderr);
-  return run_weftgen(argc, argv, console, messages);
+  // What went to standard output (help, version, the dialogue, the batch's
+  // lines) must have got there: a failed write is an error (status 4).
+  return platform::finish_standard_output("weftgen", run_weftgen(argc, argv, console, messages),
+                                          kWeftgenWriteFailed);
 }

@@ -8,6 +8,7 @@
 #include "generator/expression_text.h"
 #include "generator/output_file.h"
 #include "platform/files.h"
+#include "platform/std_streams.h"
 
 namespace {
 
@@ -25,6 +26,13 @@ void tell_error(platform::Console& console, const SurfaceFileVoice& voice, const
 int write_surface_to_stdout(const SurfacePlan& plan, platform::Console& console,
                             const SurfaceFileVoice& voice) {
   console.flush();
+  // Standard output closed at the start is /dev/null now (so that no file
+  // takes its descriptor): the scene would go nowhere.
+  if (platform::standard_stream_was_closed(1)) {
+    tell_error(console, voice, "cannot write", "standard output", EBADF,
+               "; it was closed when weftgen started");
+    return kWeftgenWriteFailed;
+  }
   errno = 0;
   bool written = write_surface(plan, stdout);
   int error = errno;

@@ -34,13 +34,48 @@ int run_surface(const WeftgenCommand& command, platform::Console& console) {
   return write_surface_file(command.plan, console, voice);
 }
 
+// The longest batch line read: three expressions of 299 characters with
+// their options, a file name and two variable names fit many times over. A
+// longer line (a file that is no list, /dev/zero) ends the reading.
+constexpr size_t kMaxBatchLine = 8192;
+
+// How read_batch_line() found a line.
+enum class BatchLine { kLine, kEnd, kTooLong };
+
+// One line of the list, without its LF (nor a CR before it). `has_nul`
+// tells whether it held a NUL byte, which the line keeps.
+BatchLine read_batch_line(std::FILE* list, std::string& line, bool& has_nul) {
+  line.clear();
+  has_nul = false;
+  int c;
+  while ((c = std::getc(list)) != EOF && c != '\n') {
+    if (line.size() == kMaxBatchLine) return BatchLine::kTooLong;
+    if (c == '\0') has_nul = true;
+    line += static_cast<char>(c);
+  }
+  if (c == EOF && line.empty()) return BatchLine::kEnd;
+  if (!line.empty() && line.back() == '\r') line.pop_back();
+  return BatchLine::kLine;
+}
+
+// The list: "-" is standard input; a device (/dev/null, a terminal) is
+// read as it is, where a scene or settings file may not be one.
+std::FILE* open_batch_list(const std::string& name) {
+  if (name == "-") return stdin;
+  std::FILE* list = platform::open_case_blind(name.c_str(), "rb");
+  if (list == nullptr && errno == ENODEV) {
+    list = std::fopen(platform::resolve_case_blind(name.c_str()).c_str(), "rb");
+  }
+  return list;
+}
+
 // Each line of the batch file: "[options] file_name [var1 [var2]]", as on
 // the command line; empty lines and lines starting with '#' are skipped. A
 // refused line is told with its number and the others are still written;
 // one line "LIST:N: NAME written" per surface on the console unless quiet.
 // The status is the first failure's, or kWeftgenCreated.
 int run_batch(const WeftgenCommand& command, platform::Console& console) {
-  std::FILE* list = platform::open_case_blind(command.batch_file.c_str(), "rb");
+  std::FILE* list = open_batch_list(command.batch_file);
   if (list == nullptr) {
     const int error = errno;
     tell_refusal(console, "",
@@ -50,17 +85,32 @@ int run_batch(const WeftgenCommand& command, platform::Console& console) {
   int status = kWeftgenCreated;
   std::string line;
   int number = 0;
-  bool at_end = false;
-  while (!at_end) {
-    line.clear();
-    int c;
-    while ((c = std::getc(list)) != EOF && c != '\n') line += static_cast<char>(c);
-    at_end = c == EOF;
-    if (at_end && line.empty()) break;
+  for (;;) {
+    bool has_nul = false;
+    const BatchLine read = read_batch_line(list, line, has_nul);
+    if (read == BatchLine::kEnd) break;
     ++number;
-    if (!line.empty() && line.back() == '\r') line.pop_back();
-
     const std::string where = command.batch_file + ":" + std::to_string(number) + ": ";
+    if (read == BatchLine::kTooLong) {
+      tell_refusal(console, where,
+                   "longer than " + std::to_string(kMaxBatchLine) +
+                       " bytes; the list is not read further\n");
+      if (status == kWeftgenCreated) status = kWeftgenUsage;
+      break;
+    }
+    // Editors may start a text file with a UTF-8 byte-order mark.
+    if (number == 1 && line.compare(0, 3, "\xEF\xBB\xBF") == 0) line.erase(0, 3);
+    // A comment is skipped before it is split: its text may hold a lone
+    // quote ("# Boy's surface").
+    const size_t first = line.find_first_not_of(" \t");
+    if (first != std::string::npos && line[first] == '#') continue;
+    // A NUL byte would cut a word short and lose the rest of the line.
+    if (has_nul) {
+      tell_refusal(console, where, "the line holds a NUL byte; it is passed over\n");
+      if (status == kWeftgenCreated) status = kWeftgenUsage;
+      continue;
+    }
+
     std::vector<std::string> words;
     std::string error;
     if (!split_batch_line(line, words, error)) {
@@ -93,7 +143,7 @@ int run_batch(const WeftgenCommand& command, platform::Console& console) {
     if (status == kWeftgenCreated) status = refused;
   }
   const bool read_error = std::ferror(list) != 0;
-  std::fclose(list);
+  if (list != stdin) std::fclose(list);
   if (read_error) {
     tell_refusal(console, "", "--batch: cannot read " + command.batch_file + " to its end\n");
     if (status == kWeftgenCreated) status = kWeftgenUsage;

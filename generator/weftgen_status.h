@@ -8,5 +8,6 @@ enum WeftgenStatus : int {
                             // a wrong option or option value, a batch file not read
   kWeftgenRejected = 2,     // an expression failed its test
   kWeftgenCannotOpen = 3,   // the output file could not be created
-  kWeftgenWriteFailed = 4,  // writing failed, or an older file may not be replaced; it is kept
+  kWeftgenWriteFailed = 4,  // writing failed (the file, or standard output: closed at the
+                            // start, or a failed write), or an older file may not be replaced
 };

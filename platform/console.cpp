@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "common/ascii.h"
+#include "platform/std_streams.h"
 
 namespace platform {
 
@@ -189,10 +190,14 @@ void StdConsole::put(const char* bytes, size_t length) {
   // Unbuffered as a screen is: each prompt shows before its answer is read,
   // and nothing is lost when the program ends without reaching its end.
   std::fwrite(bytes, 1, length, out_);
-  std::fflush(out_);
+  flush();
 }
 
-void StdConsole::flush() { std::fflush(out_); }
+void StdConsole::flush() {
+  // A failed write to standard output ends the program with an error; the
+  // reason is kept for its message.
+  if (std::fflush(out_) != 0 && out_ == stdout) note_standard_output_error(errno);
+}
 
 int StdConsole::get_byte() {
   const int c = std::getc(in_);

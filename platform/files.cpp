@@ -86,6 +86,12 @@ std::string resolve_case_blind(const char* name) {
   return path;
 }
 
+bool names_device_or_pipe(const char* name) {
+  struct stat st;
+  if (::stat(name, &st) != 0) return false;
+  return S_ISFIFO(st.st_mode) || S_ISSOCK(st.st_mode) || S_ISCHR(st.st_mode);
+}
+
 std::FILE* open_case_blind(const char* name, const char* mode) {
   const std::string path = resolve_case_blind(name);
   if (mode[0] != 'r' || std::strchr(mode, '+') != nullptr) return std::fopen(path.c_str(), mode);

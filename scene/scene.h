@@ -1,8 +1,14 @@
 // The in-memory QMZ scene: its points and its drawing path.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
+
+/// The largest count of points or steps a scene file holds, and so the
+/// largest point number: counts are written as unsigned 16-bit numbers. The
+/// reader refuses larger ones, and negative ones, rather than wrap them.
+constexpr size_t kMaxSceneCount = 65535;
 
 /// One point of the scene, in file units until the load normalises it.
 struct ScenePoint {
@@ -13,9 +19,9 @@ struct ScenePoint {
 
 /// One step of the drawing path.
 struct PathStep {
-  /// Number of the point, 1..point_count. Read as the low 16 bits of what
-  /// the file says and taken as unsigned, like the counts (files are written
-  /// with %u), so that scenes of more than 32767 points can be addressed.
+  /// Number of the point, 1..point_count. Unsigned, like the counts (files
+  /// are written with %u), so that scenes of more than 32767 points can be
+  /// addressed; a number outside 1..point_count is refused by the reader.
   uint16_t point = 0;
   /// 0: move the pen to the point; otherwise draw a line to it in this colour.
   int16_t color = 0;

@@ -16,6 +16,7 @@
 
 int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]) {
   int length = 0;
+  int dropped = 0;  // NUL bytes: not stored, but counted against the limit
   for (;;) {
     // Scene files run to tens of thousands of lines; the unlocked read keeps
     // the per-byte cost down (the stream is ours alone while loading).
@@ -34,10 +35,13 @@ int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]) {
       buffer[length] = '\0';
       return 1;
     }
-    if (c == '\0') continue;
-    if (length == kSceneLineSize - 1) {  // a 1000th character: no room left
+    if (length + dropped == kSceneLineSize - 1) {  // a 1000th byte: too long
       buffer[length] = '\0';
       return -1;
+    }
+    if (c == '\0') {
+      ++dropped;
+      continue;
     }
     buffer[length++] = (c == '\t') ? ' ' : static_cast<char>(c);
   }
@@ -88,6 +92,7 @@ bool SceneLineReader::refill(bool one_byte) {
 
 int16_t SceneLineReader::read(char (&buffer)[kSceneLineSize]) {
   int length = 0;
+  int dropped = 0;  // NUL bytes: not stored, but counted against the limit
   for (;;) {
     if (next_ == end_ && !refill()) {
       buffer[length] = '\0';
@@ -100,11 +105,11 @@ int16_t SceneLineReader::read(char (&buffer)[kSceneLineSize]) {
     const unsigned char* p = start;
     while (p < end && !kDecides[*p]) ++p;
     const size_t run = static_cast<size_t>(p - start);
-    const size_t room = static_cast<size_t>(kSceneLineSize - 1 - length);
-    if (run > room) {  // a 1000th character: no room left
+    const size_t room = static_cast<size_t>(kSceneLineSize - 1 - length - dropped);
+    if (run > room) {  // a 1000th byte: too long
       std::memcpy(buffer + length, start, room);
       next_ += room + 1;  // read, as getc would have
-      buffer[kSceneLineSize - 1] = '\0';
+      buffer[length + static_cast<int>(room)] = '\0';
       return -1;
     }
     std::memcpy(buffer + length, start, run);
@@ -123,10 +128,13 @@ int16_t SceneLineReader::read(char (&buffer)[kSceneLineSize]) {
       buffer[length] = '\0';
       return 1;
     }
-    if (c == '\0') continue;
-    if (length == kSceneLineSize - 1) {  // a TAB as the 1000th character
+    if (length + dropped == kSceneLineSize - 1) {  // a NUL or TAB as the 1000th byte
       buffer[length] = '\0';
       return -1;
+    }
+    if (c == '\0') {
+      ++dropped;
+      continue;
     }
     buffer[length++] = ' ';  // TAB
   }
@@ -171,11 +179,12 @@ double field_real(const char* field, const char** rest) {
 }
 
 // An integer field: white space of the field's own (vertical tab, form feed;
-// blanks end the field) before an optional sign and digits, or 0.
-int16_t field_int(const char* field) {
+// blanks end the field) before an optional sign and digits, or 0. The whole
+// value, so that one that does not fit can be refused rather than wrapped.
+int64_t field_int(const char* field) {
   while (*field == '\v' || *field == '\f') ++field;
   if (*field == ' ') return 0;  // the field ended in its white space
-  return decimal_int_low16(field);
+  return decimal_int_saturated(field);
 }
 
 }  // namespace
@@ -196,17 +205,26 @@ bool parse_point_line(const char* line, ScenePoint& point) {
   return true;
 }
 
-void parse_step_line(const char* line, PathStep& step) {
+void parse_step_numbers(const char* line, int64_t& point, int64_t& color) {
   const char* s = skip_blanks(line);
-  step.point = static_cast<uint16_t>(field_int(s));
+  point = field_int(s);
   s = skip_blanks(skip_field(s));
-  step.color = field_int(s);
+  color = field_int(s);
+}
+
+bool parse_step_line(const char* line, PathStep& step) {
+  int64_t point = 0, color = 0;
+  parse_step_numbers(line, point, color);
+  if (point < 0 || point > static_cast<int64_t>(kMaxSceneCount) || color < INT16_MIN ||
+      color > INT16_MAX)
+    return false;
+  step.point = static_cast<uint16_t>(point);
+  step.color = static_cast<int16_t>(color);
+  return true;
 }
 
 namespace {
 
-// The counts are read from the whole line, so text after the number is
-// ignored. A count whose 16 bits read as negative is taken as unsigned.
 // Editors may start a text file with a UTF-8 byte-order mark; it is not part
 // of the first line.
 void skip_byte_order_mark(char (&line)[kSceneLineSize]) {
@@ -215,15 +233,22 @@ void skip_byte_order_mark(char (&line)[kSceneLineSize]) {
   }
 }
 
-uint16_t parse_count_line(const char* line) {
-  return static_cast<uint16_t>(decimal_int_low16(line));
-}
+// The counts are read from the whole line, so text after the number is
+// ignored.
+int64_t parse_count_line(const char* line) { return decimal_int_saturated(line); }
 
 SceneLoad refuse(Scene& scene, SceneRefusal refusal, uint32_t line) {
   scene.release();
   SceneLoad load;
   load.refusal = refusal;
   load.line = line;
+  return load;
+}
+
+// A count that does not fit 0..65535 is refused, with what it says.
+SceneLoad refuse_count(Scene& scene, int64_t count, uint32_t line) {
+  SceneLoad load = refuse(scene, SceneRefusal::kCountOutOfRange, line);
+  load.number = count;
   return load;
 }
 
@@ -293,7 +318,10 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
   SceneLineReader lines(file);
   if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read, line), number);
   skip_byte_order_mark(line);
-  const uint16_t point_count = parse_count_line(line);
+  const int64_t points_said = parse_count_line(line);
+  if (points_said < 0 || points_said > static_cast<int64_t>(kMaxSceneCount))
+    return refuse_count(scene, points_said, number);
+  const uint16_t point_count = static_cast<uint16_t>(points_said);
   scene.points.reset(new (std::nothrow) ScenePoint[static_cast<size_t>(point_count) + 1]);
   if (!scene.points) return refuse(scene, SceneRefusal::kNoMemory, number);
   scene.point_count = point_count;
@@ -315,7 +343,10 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
 
   ++number;
   if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read, line), number);
-  const uint16_t path_count = parse_count_line(line);
+  const int64_t steps_said = parse_count_line(line);
+  if (steps_said < 0 || steps_said > static_cast<int64_t>(kMaxSceneCount))
+    return refuse_count(scene, steps_said, number);
+  const uint16_t path_count = static_cast<uint16_t>(steps_said);
   scene.path.reset(new (std::nothrow) PathStep[static_cast<size_t>(path_count) + 1]);
   if (!scene.path) return refuse(scene, SceneRefusal::kNoMemory, number);
   scene.path_count = path_count;
@@ -323,17 +354,22 @@ SceneLoad load_scene_from(Scene& scene, std::FILE* file) {
   for (int i = 1; i <= path_count; ++i) {
     ++number;
     if ((read = lines.read(line)) != 1) return refuse(scene, line_refusal(read, line), number);
-    PathStep& step = scene.path[i];
-    parse_step_line(line, step);
+    int64_t point = 0, color = 0;
+    parse_step_numbers(line, point, color);
     // Drawing reads points[step.point]: a number outside the table is refused
-    // here rather than read there.
-    if (step.point < 1 || step.point > point_count) {
-      const uint16_t named = step.point;  // refuse() frees the table
+    // here rather than read there. Nothing is wrapped to 16 bits first.
+    if (point < 1 || point > point_count) {
       SceneLoad load = refuse(scene, SceneRefusal::kStepPointOutOfRange, number);
-      load.step_point = named;
+      load.number = point;
       load.point_count = point_count;
       return load;
     }
+    if (color < INT16_MIN || color > INT16_MAX) {
+      SceneLoad load = refuse(scene, SceneRefusal::kColorOutOfRange, number);
+      load.number = color;
+      return load;
+    }
+    scene.path[i] = PathStep{static_cast<uint16_t>(point), static_cast<int16_t>(color)};
   }
   return SceneLoad{};
 }
@@ -375,8 +411,14 @@ std::string describe_refusal(const SceneLoad& load) {
       text += "a coordinate beyond the range of 32-bit floats";
       break;
     case SceneRefusal::kStepPointOutOfRange:
-      text += "path step names point " + std::to_string(load.step_point) + " of " +
+      text += "path step names point " + std::to_string(load.number) + " of " +
               std::to_string(load.point_count);
+      break;
+    case SceneRefusal::kCountOutOfRange:
+      text += "the count " + std::to_string(load.number) + " does not fit 0 to 65535";
+      break;
+    case SceneRefusal::kColorOutOfRange:
+      text += "the colour " + std::to_string(load.number) + " does not fit -32768 to 32767";
       break;
     case SceneRefusal::kNoMemory:
       text += "not enough memory for the table this line asks for";

@@ -2,9 +2,9 @@
 //
 // A scene file is plain text read as bytes: the point count, one "x y z" line
 // per point, the step count, one "point colour" line per path step. Every
-// line the loader needs ends with CR, LF or CR LF; NUL bytes are dropped, a
-// TAB reads as a blank, the byte 255 ends the file and a UTF-8 byte-order
-// mark at its start is skipped.
+// line the loader needs ends with CR, LF or CR LF; NUL bytes are dropped
+// (but count against the line's 999 bytes), a TAB reads as a blank, the
+// byte 255 ends the file and a UTF-8 byte-order mark at its start is skipped.
 #pragma once
 
 #include <cstddef>
@@ -31,16 +31,20 @@ enum class SceneRefusal : uint8_t {
   kEmpty,                 // the file holds no byte at all
   kEmptyPipe,             // a pipe (a FIFO) that gave no byte: no writer, or one that wrote nothing
   kLineUnended,           // the last line the loader needs has no line end
+  kCountOutOfRange,       // a point or step count outside 0..65535
+  kColorOutOfRange,       // a step's colour outside -32768..32767
 };
 
 /// The outcome of a load: the refusal and the number of the line it concerns
 /// (counted from 1 in lines ended by CR, LF or CR LF; 0 when no line is
 /// concerned). For kStepPointOutOfRange also the point the step names and
-/// the scene's point count; for kCannotOpen the errno of the failed open.
+/// the scene's point count; for kCountOutOfRange and kColorOutOfRange the
+/// number the line says (held at the int64_t range); for kCannotOpen the
+/// errno of the failed open.
 struct SceneLoad {
   SceneRefusal refusal = SceneRefusal::kNone;
   uint32_t line = 0;
-  uint16_t step_point = 0;
+  int64_t number = 0;  // the step's point, a count or a colour, as read
   uint16_t point_count = 0;
   int error = 0;
 
@@ -59,7 +63,9 @@ constexpr int kSceneLineSize = 1000;
 /// CR not stored). 1 when a line ended by CR, LF or CR LF (taken as one line
 /// end) was read; 0 when the end of the
 /// file (or a byte 255) came first; -1 when the line holds more than 999
-/// characters (reading stops there, nothing is written past the buffer).
+/// bytes before its line end, NUL bytes included although they are not
+/// stored, so that an endless run of them ends too (reading stops there,
+/// nothing is written past the buffer).
 /// After a result other than 1 the buffer's content is of no use.
 int16_t read_scene_line(std::FILE* file, char (&buffer)[kSceneLineSize]);
 
@@ -97,10 +103,15 @@ class SceneLineReader {
 /// number. False when one of the three is beyond the 32-bit float range.
 bool parse_point_line(const char* line, ScenePoint& point);
 
-/// Fills `step` from the text of a step line: the point number, then the
-/// colour (0 when the second field is missing or empty), each the low 16 bits
-/// of a decimal integer.
-void parse_step_line(const char* line, PathStep& step);
+/// The two numbers of a step line: the point number, then the colour (0
+/// when the second field is missing or empty), each a whole decimal integer
+/// (held at the int64_t range), nothing wrapped.
+void parse_step_numbers(const char* line, int64_t& point, int64_t& color);
+
+/// Fills `step` from the text of a step line as parse_step_numbers() reads
+/// it. False, `step` untouched, when the point number is outside 0..65535 or
+/// the colour outside -32768..32767.
+bool parse_step_line(const char* line, PathStep& step);
 
 /// The greatest of a, b and c.
 float max_of_three(float a, float b, float c);
@@ -112,8 +123,9 @@ using SceneOpener = std::FILE* (*)(const char* name, const char* mode);
 /// Loads the scene file `name`, opened with `open` in mode "rb", into `scene`
 /// and normalises its points. Refused when the file cannot be opened or is
 /// not a valid scene: a needed line is missing or has no line end, a line is
-/// longer than 999 characters, a coordinate is beyond the 32-bit float
-/// range, a step names a point outside 1..point_count, or a table cannot be
+/// longer than 999 bytes, a count is outside 0..65535, a coordinate is
+/// beyond the 32-bit float range, a step names a point outside
+/// 1..point_count or a colour outside -32768..32767, or a table cannot be
 /// allocated. On refusal the file is closed and `scene` is left empty. When
 /// the file cannot be opened, errno tells why (ENOENT, EISDIR, ENODEV for a
 /// device, EACCES); an empty file and a pipe that gave nothing have their

@@ -40,6 +40,7 @@ TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
               kLineUnended = R::kLineUnended;
   constexpr R kCoordinateOutOfRange = R::kCoordinateOutOfRange;
   constexpr R kStepPointOutOfRange = R::kStepPointOutOfRange;
+  constexpr R kCountOutOfRange = R::kCountOutOfRange, kColorOutOfRange = R::kColorOutOfRange;
   const string long_ok = "1 2 3" + string(994, ' ');   // 999 characters
   const string long_bad = "1 2 3" + string(995, ' ');  // 1000 characters
   const LoadCase cases[] = {
@@ -93,8 +94,13 @@ TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
       {"steps but no points", "0\r\n1\r\n1 4\r\n", kStepPointOutOfRange, 3, 0, 0},
       {"line of 999 characters", "1\r\n" + long_ok + "\r\n0\r\n", kNone, 0, 1, 0},
       {"line of 1000 characters", "1\r\n" + long_bad + "\r\n0\r\n", kLineTooLong, 2, 0, 0},
-      {"1000 characters once NULs are dropped", "1\r\n" + long_ok + string(5, '\0') + "\r\n0\r\n",
-       kNone, 0, 1, 0},
+      // NUL bytes are dropped but counted, so that an endless run of them
+      // (/dev/zero) ends as a line too long.
+      {"999 bytes with NULs", "1\r\n" + long_ok.substr(5) + string(5, '\0') + "\r\n0\r\n", kNone, 0,
+       1, 0},
+      {"1000 bytes with NULs", "1\r\n" + long_ok + string(1, '\0') + "\r\n0\r\n", kLineTooLong, 2,
+       0, 0},
+      {"NULs alone past 999", string(5000, '\0') + "\r\n0\r\n0\r\n", kLineTooLong, 1, 0, 0},
       {"coordinate at the float limit", "1\r\n3.4028234e38 -3.4028234e38 0\r\n0\r\n", kNone, 0, 1,
        0},
       {"coordinate beyond the float range", "1\r\n0 1e39 0\r\n0\r\n", kCoordinateOutOfRange, 2, 0,
@@ -103,15 +109,19 @@ TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
        2, 0, 0},
       {"huge fourth field is not read", "1\r\n0 0 0 1e999\r\n0\r\n", kNone, 0, 1, 0},
       {"tiny coordinate underflows to 0", "1\r\n1e-999 0 0\r\n0\r\n", kNone, 0, 1, 0},
-      {"count of 70000 keeps its low 16 bits",
-       "70000\r\n" +
-           [] {
-             string s;
-             for (int i = 0; i < 4464; ++i) s += "0 0 0\r\n";
-             return s;
-           }() +
-           "0\r\n",
-       kNone, 0, 4464, 0},
+      // Numbers that do not fit are refused, not wrapped to 16 bits.
+      {"point count 70000", "70000\r\n0 0 0\r\n0\r\n", kCountOutOfRange, 1, 0, 0},
+      {"point count 65536", "65536\r\n0 0 0\r\n0\r\n", kCountOutOfRange, 1, 0, 0},
+      {"point count -1", "-1\r\n0\r\n", kCountOutOfRange, 1, 0, 0},
+      {"step count 65536", kTwoPoints + "65536\r\n1 0\r\n", kCountOutOfRange, 4, 0, 0},
+      {"step count -25536", kTwoPoints + "-25536\r\n", kCountOutOfRange, 4, 0, 0},
+      {"step to point 65538 of 2", kTwoPoints + "1\r\n65538 4\r\n", kStepPointOutOfRange, 5, 0, 0},
+      {"step to point 2^64 + 1", kTwoPoints + "1\r\n18446744073709551617 4\r\n",
+       kStepPointOutOfRange, 5, 0, 0},
+      {"colour 65540", kTwoPoints + "1\r\n2 65540\r\n", kColorOutOfRange, 5, 0, 0},
+      {"colour 32768", kTwoPoints + "1\r\n2 32768\r\n", kColorOutOfRange, 5, 0, 0},
+      {"colour -32769", kTwoPoints + "1\r\n2 -32769\r\n", kColorOutOfRange, 5, 0, 0},
+      {"colours at the 16-bit ends", kTwoPoints + "2\r\n1 32767\r\n2 -32768\r\n", kNone, 0, 2, 2},
   };
   for (const LoadCase& c : cases) {
     SCOPED_TRACE(c.what);
@@ -130,8 +140,8 @@ TEST(LoadSceneTest, AcceptsAndRefusesByteStrings) {
 }
 
 TEST(LoadSceneTest, CountsAbove32767AreUnsigned) {
-  // "-25536" and "40000" have the same low 16 bits; the writer writes %u.
-  string bytes = "-25536\r\n";
+  // The writer writes %u: counts run to 65535.
+  string bytes = "40000\r\n";
   for (int i = 0; i < 40000; ++i) bytes += (i == 39999) ? "1 2 3\r\n" : "0 0 0\r\n";
   bytes += "65535\r\n";
   for (int i = 0; i < 65535; ++i) bytes += (i % 2) ? "40000 7\r\n" : "1 0\r\n";
@@ -221,16 +231,22 @@ TEST(SceneLineTest, FieldsOfPointAndStepLines) {
 
   struct StepCase {
     const char* line;
-    uint16_t point;
+    uint16_t point;  // 9 (untouched) when refused
     int16_t color;
   } steps[] = {
+      // What does not fit is refused, not wrapped.
+      {"65536 3", 9, 9},
+      {"-1 3", 9, 9},
+      {"65537 65540", 9, 9},
+      {"5 32768", 9, 9},
+      {"5 -32769", 9, 9},
+      {"5 99999999999999999999999", 9, 9},
       {"5 3", 5, 3},
       {"5", 5, 0},
       {"5 ", 5, 0},
       {"  5   3  9", 5, 3},
       {"5abc 3", 5, 3},
       {"65535 -1", 65535, -1},
-      {"65537 65540", 1, 4},
       {"x 3", 0, 3},
       {"5 \v7", 5, 7},
       {"", 0, 0},
@@ -243,7 +259,7 @@ TEST(SceneLineTest, FieldsOfPointAndStepLines) {
   for (const StepCase& c : steps) {
     SCOPED_TRACE(c.line);
     PathStep s{9, 9};
-    parse_step_line(c.line, s);
+    EXPECT_EQ(parse_step_line(c.line, s), c.point != 9);
     EXPECT_EQ(s.point, c.point);
     EXPECT_EQ(s.color, c.color);
   }
@@ -357,6 +373,10 @@ TEST_F(LoadSceneFileTest, EachRefusalSaysWhy) {
   write_file("unended.qmz", kTwoPoints + "2\r\n1 0\r\n2 4");
   write_file("huge.qmz", "1\r\n1e39 0 0\r\n0\r\n");
   write_file("long.qmz", "1\r\n" + string(1200, '1') + "\r\n0\r\n");
+  write_file("wrap.qmz", kTwoPoints + "1\r\n65538 4\r\n");
+  write_file("minus.qmz", kTwoPoints + "1\r\n-1 4\r\n");
+  write_file("count.qmz", "70000\r\n");
+  write_file("colour.qmz", kTwoPoints + "1\r\n2 65540\r\n");
   struct Case {
     const char* name;
     SceneRefusal refusal;
@@ -375,6 +395,13 @@ TEST_F(LoadSceneFileTest, EachRefusalSaysWhy) {
       {"huge.qmz", SceneRefusal::kCoordinateOutOfRange, 2,
        "line 2: a coordinate beyond the range of 32-bit floats"},
       {"long.qmz", SceneRefusal::kLineTooLong, 2, "line 2: longer than 999 characters"},
+      {"wrap.qmz", SceneRefusal::kStepPointOutOfRange, 5,
+       "line 5: path step names point 65538 of 2"},
+      {"minus.qmz", SceneRefusal::kStepPointOutOfRange, 5, "line 5: path step names point -1 of 2"},
+      {"count.qmz", SceneRefusal::kCountOutOfRange, 1,
+       "line 1: the count 70000 does not fit 0 to 65535"},
+      {"colour.qmz", SceneRefusal::kColorOutOfRange, 5,
+       "line 5: the colour 65540 does not fit -32768 to 32767"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);

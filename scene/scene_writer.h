@@ -93,9 +93,6 @@ struct SceneDraft {
   void draw(uint32_t p, int16_t color);
 };
 
-/// Largest count of points or steps a file can hold.
-constexpr size_t kMaxSceneCount = 65535;
-
 /// Writes the whole draft. False when a write failed, or when the draft holds
 /// more than kMaxSceneCount points or steps (nothing is written then).
 bool write_scene(std::FILE* out, const SceneDraft& draft);

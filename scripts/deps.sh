@@ -5,9 +5,12 @@
 #   bash scripts/deps.sh build   building the programs and the tools
 #   bash scripts/deps.sh demo    the same, and a virtual display for
 #                                `xvfb-run -a bash scripts/demo.sh`
+#   bash scripts/deps.sh package the build's, and dpkg-dev for the Debian
+#                                package's dependencies (scripts/package.sh)
 #   bash scripts/deps.sh [test]  the same, and everything the tests use
 #                                (GoogleTest, Google Benchmark, tmux, xterm, xdotool,
-#                                ImageMagick, clang, valgrind, ...)
+#                                ImageMagick, clang, valgrind, chromium for the
+#                                page of --html, ...)
 #   bash scripts/deps.sh bench   the same, and the peer programs bench/
 #                                compares with (gnuplot)
 #   bash scripts/deps.sh --list TASK   only prints that task's packages
@@ -16,10 +19,13 @@ set -euo pipefail
 build=(build-essential cmake pkg-config libsdl2-dev libpng-dev libgif-dev zlib1g-dev)
 # xvfb-run needs xauth, which xvfb only recommends.
 demo=("${build[@]}" xvfb xauth)
-test=("${demo[@]}"
+# CPack's DEB generator finds the run-time dependencies with dpkg-shlibdeps.
+package=("${build[@]}" dpkg-dev)
+test=("${demo[@]}" dpkg-dev
   libgtest-dev libbenchmark-dev
   xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux xterm
   clang libclang-rt-14-dev clang-format valgrind groff-base
+  chromium python3
 )
 # Never needed by a test: only bench/compare_gnuplot.sh runs gnuplot.
 bench=("${test[@]}" gnuplot-nox)
@@ -32,9 +38,10 @@ fi
 case "${1:-test}" in
   build) packages=("${build[@]}") ;;
   demo) packages=("${demo[@]}") ;;
+  package) packages=("${package[@]}") ;;
   test) packages=("${test[@]}") ;;
   bench) packages=("${bench[@]}") ;;
-  *) echo "usage: bash scripts/deps.sh [--list] [build|demo|test|bench]" >&2; exit 2 ;;
+  *) echo "usage: bash scripts/deps.sh [--list] [build|demo|package|test|bench]" >&2; exit 2 ;;
 esac
 if [ -n "$list_only" ]; then
   printf '%s\n' "${packages[@]}"

@@ -76,7 +76,7 @@ expect "pic.svg " spinvue cube.qmz --svg=p
 expect "" spinvue --frames ""
 expect "--hidden --hidden=faint " spinvue --hi
 expect "faint " spinvue --hidden=
-expect "--depth-cue --frame --frames --gif --help --hidden --hidden=faint --png --seed --size --steer --svg --terminal= --version " spinvue --
+expect "--depth-cue --frame --frames --gif --help --hidden --hidden=faint --html --png --seed --size --steer --svg --terminal= --version " spinvue --
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "PASS: completion of weftgen and spinvue"

@@ -70,6 +70,27 @@ done
 grep -q '^32761' o7/torus.qmz || check "the largest grid does not have 32761 points"
 echo "ok: $n surfaces, dialogue and options, byte-identical"
 
+# Ranges as constant expressions: the bytes of the numbers written out.
+range_cases=(
+  '0:2*pi|-pi/2:pi/2|0:6.283185307179586|-1.5707963267948966:1.5707963267948966'
+  '-PI:tg(pi/4)*3|0:quad(2)|-3.141592653589793:3|0:4'
+  '-1,5*pi:1,5*pi|1/3:2^0,5|-4.71238898038469:4.71238898038469|0.3333333333333333:1.4142135623730951'
+)
+for entry in "${range_cases[@]}"; do
+  IFS='|' read -r u v typed_u typed_v <<<"$entry"
+  surface=(-1 "(2+cos(v))*cos(u)" -2 "(2+cos(v))*sin(u)" -3 "sin(v)+u" -n 40x30)
+  "$WEFTGEN" -q "${surface[@]}" -u "$u" -v "$v" - u v >by_expression.qmz 2>err.txt ||
+    check "-u $u -v $v: status $?, $(cat err.txt)"
+  "$WEFTGEN" -q "${surface[@]}" -u "$typed_u" -v "$typed_v" - u v >by_number.qmz ||
+    check "-u $typed_u -v $typed_v: status $?"
+  [ -s by_number.qmz ] && cmp -s by_expression.qmz by_number.qmz ||
+    check "-u $u -v $v differs from -u $typed_u -v $typed_v"
+done
+"$WEFTGEN" -1 u -u "0:2*x" s >out.txt 2>err.txt
+printf 'weftgen: --range1: a range holds numbers, pi and functions, no other names\n  0:2*x\n      ^\n' >want.txt
+cmp -s err.txt want.txt || check "a name in a range: $(cat -A err.txt)"
+echo "ok: ${#range_cases[@]} pairs of ranges, expressions and numbers, byte-identical"
+
 # -q: nothing on the console on success.
 "$WEFTGEN" -q -1 u quiet u v >out.txt 2>err.txt || check "-q: status $?"
 [ ! -s out.txt ] && [ ! -s err.txt ] || check "-q wrote something: $(cat out.txt err.txt)"
@@ -96,8 +117,10 @@ refusals=(
   '2|--f1: |-1 "sin(u)*/v"'
   '2|--f3: |-3 "foo(u)"'
   '1|--range1: the minimum must be below the maximum|-1 u -u 3:-3'
-  "1|--range2: ':' is expected here|-1 u -v 0x1:3"
-  '1|--range2: a decimal number is expected here|-1 u -v inf:3'
+  '1|--range2: .* ( or ) expected|-1 u -v 0x1:3'
+  '1|--range2: a range holds numbers, pi and functions|-1 u -v inf:3'
+  "1|--range1: a number or an expression is expected here|-1 u -u :3"
+  '1|--range1: Division by zero|-1 u -u "0:1/(pi-pi)"'
   '1|--subdivisions: a whole number from 5 to 500|-1 u -n 501'
   '1|--subdivisions: a grid of 201 x 201 points|-1 u -n 200'
   '1|--colors: a whole number from 1 to 15|-1 u -c 4,0'
@@ -149,6 +172,7 @@ echo "ok: -h, --help, --version, folder/"
 mkdir batch && cd batch || exit 1
 cat >list.txt <<'EOF'
 # surfaces for the demo
+  # a comment with a lone quote: Boy's surface
 -1 u -2 v -3 "sin(u)*cos(v)" surf1 u v
 
 -3 'x*y' first
@@ -165,9 +189,9 @@ cmp -s surf1.qmz ../d1/surf1.qmz || check "batch: surf1.qmz differs from the dia
 cmp -s first.qmz ../d2/first.qmz || check "batch: first.qmz differs from the dialogue's"
 [ -f last.qmz ] || check "batch: the last good line was not written"
 ls broken* reversed* unclosed* 2>/dev/null && check "batch: a refused line left a file"
-printf 'list.txt:2: surf1.qmz written\nlist.txt:4: first.qmz written\nlist.txt:9: last.qmz written\n' >want.txt
+printf 'list.txt:3: surf1.qmz written\nlist.txt:5: first.qmz written\nlist.txt:10: last.qmz written\n' >want.txt
 cmp -s want.txt out.txt || check "batch report: $(cat out.txt)"
-for line in 5 6 7 8 10; do
+for line in 6 7 8 9 11; do
   grep -q "^weftgen: list.txt:$line: " err.txt || check "batch: line $line not reported: $(cat err.txt)"
 done
 [ "$(grep -c '^weftgen: ' err.txt)" = 5 ] || check "batch: reports: $(cat err.txt)"

@@ -1,9 +1,12 @@
 #!/usr/bin/env bash
 # Renders the pictures in docs/images/ with spinvue's export: sample scenes
-# from scenes/, and the surfaces that weftgen writes from scenes/*.answers.
+# from scenes/, the surfaces that weftgen writes from scenes/*.answers, and
+# the gallery (scenes/gallery.batch): its pictures in docs/images/gallery/
+# and its page, docs/gallery.md, written from the batch file.
 # Each still is frame N of the tumble with a fixed seed (the turn that shows
 # its shape best), 320 x 240, the figure scaled up by a settings file; the
-# animation is the torus, depth-cued.
+# animation is the torus, depth-cued; page.png is the torus's page of
+# --html in headless chromium.
 #   bash tools/make_images.sh [BUILD_DIR]     (default: build)
 # The build folder must hold spinvue and weftgen.
 set -euo pipefail
@@ -53,4 +56,67 @@ done
 "$spinvue" --gif "$out/torus-tumbling.gif" --frames 48 --size 320x240 --seed 3 --depth-cue \
   "$work/torus.qmz" "$work/pictures.cfg"
 
-ls -l "$out"
+# The page of --html in headless chromium, driven by the tests' driver
+# (tests/lib/browser.py): the torus frozen, turned by a drag from its start
+# view, hidden lines on, the caption showing.
+if command -v chromium >/dev/null && command -v python3 >/dev/null; then
+  printf 'size=200\r\n' >"$work/page.cfg"
+  "$spinvue" --html "$work/torus.html" --seed 3 "$work/torus.qmz" "$work/page.cfg"
+  python3 "$root/tests/lib/browser.py" --size 480x320 "file://$work/torus.html" \
+    'until:window.spinvuePage && spinvuePage.ready' key:Space key:r drag:240,160,300,100 key:h \
+    wait:200 "shot:$out/page.png"
+else
+  echo "make_images.sh: chromium or python3 missing: docs/images/page.png not made" >&2
+fi
+
+# The gallery: every surface of the batch file, its picture and its page.
+# Hidden lines are left out of the pictures once spinvue can do that.
+hidden=()
+if "$spinvue" --help 2>&1 | grep -q -- '--hidden'; then hidden=(--hidden); fi
+batch=scenes/gallery.batch
+mkdir -p "$work/gallery" "$out/gallery"
+rm -f "$out"/gallery/*.png
+# "scenes/gallery.batch:N: NAME written" for each line N that is a surface.
+declare -A scene_of
+while read -r where name _; do
+  line=${where#"$batch:"}
+  scene_of[${line%:}]=$name
+done < <(cd "$work/gallery" && "$weftgen" --batch "$root/$batch" | sed "s|^$root/||")
+page="$root/docs/gallery.md"
+count=${#scene_of[@]}
+{
+  cat <<EOT
+# Gallery
+
+$count well-known parametric surfaces, each one line of
+[scenes/gallery.batch](../scenes/gallery.batch). \`weftgen --batch
+scenes/gallery.batch\` writes them all into the current folder; each command
+below writes one. The ranges use constant expressions (\`-u 0:2*pi\`), see
+[weftgen.md](weftgen.md#ranges-as-constant-expressions).
+
+The pictures are frames of spinvue's tumble (\`spinvue --png NAME.png --size
+320x240 --seed 3 --frame F NAME\`, the figure drawn larger by a settings
+file), made by \`tools/make_images.sh\` from the batch file, which also
+writes this page.
+EOT
+  n=0 title="" frame=6 size=260
+  while IFS= read -r text; do
+    n=$((n + 1))
+    case $text in
+      '## '*) title=${text#'## '} ;;
+      '#% '*) read -r _ frame _ size _ <<<"${text#'#% '} _ 260" ;;
+      '#'* | '') ;;
+      *)
+        name=${scene_of[$n]%.qmz}
+        printf 'size=%s\r\n' "$size" >"$work/still.cfg"
+        "$spinvue" --png "$out/gallery/$name.png" --size 320x240 --seed 3 --frame "$frame" \
+          "${hidden[@]}" "$work/gallery/$name.qmz" "$work/still.cfg"
+        printf '\n## %s\n\n![%s](images/gallery/%s.png)\n\n' "$title" "$title" "$name"
+        printf '```\nweftgen %s\nspinvue %s\n```\n' "$text" "$name"
+        title="" frame=6 size=260
+        ;;
+    esac
+  done <"$batch"
+} >"$page"
+
+ls -l "$out" "$out/gallery"

@@ -41,6 +41,8 @@ const char* refusal_name(SceneRefusal refusal) {
     case SceneRefusal::kEmpty: return "empty";
     case SceneRefusal::kEmptyPipe: return "empty-pipe";
     case SceneRefusal::kLineUnended: return "line-unended";
+    case SceneRefusal::kCountOutOfRange: return "count-out-of-range";
+    case SceneRefusal::kColorOutOfRange: return "color-out-of-range";
   }
   return "unknown";
 }

@@ -142,6 +142,7 @@ void print_options() {
       "\n  --png FILE        write frame 0 (or --frame N) as a PNG"
       "\n  --svg FILE        the same frame as an SVG"
       "\n  --gif FILE        --frames N frames as an animated GIF"
+      "\n  --html FILE       a web page that shows the scene tumbling"
       "\n  --frame N         the frame to export"
       "\n  --frames N        how many frames --gif writes"
       "\n  --size WxH        the exported picture's size (640x480)"

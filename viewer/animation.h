@@ -38,7 +38,7 @@ enum ViewerExit : int {
   kViewerExitNoScene = 1,         ///< the scene could not be loaded
   kViewerExitNoGraphics = 2,      ///< graphics could not start
   kViewerExitBadCommandLine = 3,  ///< an option without its value, or a bad value
-  kViewerExitNoPicture = 4,       ///< an exported picture could not be written
+  kViewerExitNoPicture = 4,       ///< an exported picture, or standard output, could not be written
 };
 
 /// Writes the usage text to standard output.

@@ -9,8 +9,10 @@
 
 #include "common/numeric.h"
 #include "platform/atomic_file.h"
+#include "platform/files.h"
 #include "platform/image_png.h"
 #include "platform/image_svg.h"
+#include "viewer/html_page.h"
 
 namespace {
 
@@ -42,6 +44,15 @@ bool write_file(const std::string& path, const std::function<bool(std::FILE*)>& 
   return false;
 }
 
+// The scene's name as its page shows it: the file's own name, found
+// case-blind as the loader found it, without its folder.
+std::string page_name(const char* file) {
+  if (std::strcmp(file, "-") == 0) return "standard input";
+  const std::string path = platform::resolve_case_blind(file);
+  const size_t slash = path.find_last_of("/\\");
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
 }  // namespace
 
 float export_size(float size, int width, int height) {
@@ -65,6 +76,10 @@ bool add_gif_frames(Viewer& viewer, int32_t count, platform::GifWriter& gif) {
 }
 
 int run_export(Viewer& viewer, const ViewerOptions& options) {
+  // The page scales the figure to its own window: it gets the settings as
+  // they are before the picture's scaling below.
+  const ViewerSettings settings_in_force = viewer.settings;
+  const uint32_t first_random_state = viewer.random.state();
   viewer.screen = platform::Framebuffer(options.width, options.height);
   centre_on_screen(viewer.view, viewer.screen);
   viewer.settings.size = export_size(viewer.settings.size, options.width, options.height);
@@ -115,6 +130,19 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
       platform::GifWriter gif;
       return gif.begin(file, options.width, options.height, platform::kPalette, pause_ms) &&
              add_gif_frames(viewer, options.frames, gif) && gif.finish();
+    });
+    if (!written) return kViewerExitNoPicture;
+  }
+  if (!options.html.empty()) {
+    HtmlPageContent content;
+    content.scene = &viewer.scene;
+    content.settings = &settings_in_force;
+    content.seed = first_random_state;
+    content.depth_cue = viewer.depth_cue;
+    content.name = page_name(settings_in_force.file);
+    const std::string page = html_page(content);
+    const bool written = write_file(options.html, [&](std::FILE* file) {
+      return std::fwrite(page.data(), 1, page.size(), file) == page.size();
     });
     if (!written) return kViewerExitNoPicture;
   }

@@ -31,9 +31,9 @@ bool add_gif_frames(Viewer& viewer, int32_t count, platform::GifWriter& gif);
 
 /// The export the options ask for, from a viewer whose settings are read,
 /// whose scene is loaded (and perspective set up) and whose random sequence
-/// is seeded: the PNG, then the SVG, then the GIF, each through a temporary
-/// file renamed into place. Returns kViewerExitOk, or kViewerExitNoPicture
-/// after one line on standard error ("spinvue: FILE: reason") when a file
+/// is seeded: the PNG, then the SVG, then the GIF, then the page (--html,
+/// viewer/html_page.h), each through a temporary file renamed into place. Returns kViewerExitOk, or
+/// kViewerExitNoPicture after one line on standard error ("spinvue: FILE: reason") when a file
 /// could not be written; no partial file is left, and a file of that name
 /// keeps its old contents.
 int run_export(Viewer& viewer, const ViewerOptions& options);

@@ -4,5 +4,7 @@
 
 int main(int argc, char** argv) {
   platform::open_closed_standard_streams();
-  return run_viewer(argc, argv);
+  // The usage text and the version are all spinvue writes on standard
+  // output; a failed write of them is an error (status 4).
+  return platform::finish_standard_output("spinvue", run_viewer(argc, argv), kViewerExitNoPicture);
 }

@@ -104,7 +104,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       }
       continue;
     }
-    static const char* const kValued[] = {"--seed",  "--png",    "--gif",  "--svg",
+    static const char* const kValued[] = {"--seed",  "--png",    "--gif",  "--svg",     "--html",
                                           "--frame", "--frames", "--size", "--terminal"};
     for (const char* valued : kValued) known = known || name == valued;
     if (!known) {
@@ -163,7 +163,8 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       }
       std::string& target = name == "--png"   ? options.png
                             : name == "--gif" ? options.gif
-                                              : options.svg;
+                            : name == "--svg" ? options.svg
+                                              : options.html;
       target = value;
     }
   }
@@ -176,7 +177,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
     error = "option --frames goes with --gif FILE";
     return false;
   }
-  if ((options.have_frame || options.have_size) && !options.exporting()) {
+  if ((options.have_frame || options.have_size) && !options.exporting_pictures()) {
     error = std::string("option ") + (options.have_frame ? "--frame" : "--size") +
             " goes with --png, --gif or --svg";
     return false;

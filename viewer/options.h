@@ -35,6 +35,7 @@ struct ViewerOptions {
   std::string png;          ///< --png FILE
   std::string gif;          ///< --gif FILE
   std::string svg;          ///< --svg FILE
+  std::string html;         ///< --html FILE: a page that shows the scene tumbling
   int32_t frame = 0;        ///< --frame N: the frame --png and --svg write, the first of --gif
   bool have_frame = false;  ///< --frame given
   int32_t frames = 0;       ///< --frames N: how many frames --gif writes (needed with --gif)
@@ -46,7 +47,9 @@ struct ViewerOptions {
   /// and the settings file when given (and whatever followed them).
   std::vector<const char*> classic;
 
-  bool exporting() const { return !png.empty() || !gif.empty() || !svg.empty(); }
+  /// A picture is asked for (--frame and --size go with these).
+  bool exporting_pictures() const { return !png.empty() || !gif.empty() || !svg.empty(); }
+  bool exporting() const { return exporting_pictures() || !html.empty(); }
 };
 
 /// Reads `argv` (argv[0] the program). Options may stand before, between or

@@ -50,9 +50,10 @@ TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
 }
 
 TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
-  const Parsed p = parse({"--seed", "42", "cube", "--png=out.png", "--size", "320x200", "my.cfg",
-                          "--frame", "7", "--steer", "--depth-cue", "--terminal=sixel", "--gif",
-                          "a.gif", "--frames=3", "--svg", "b.svg", "--version"});
+  const Parsed p = parse(
+      {"--seed",     "42",    "cube",    "--png=out.png", "--size",           "320x200", "my.cfg",
+       "--frame",    "7",     "--steer", "--depth-cue",   "--terminal=sixel", "--gif",   "a.gif",
+       "--frames=3", "--svg", "b.svg",   "--version",     "--html",           "c.html"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.classic, (Words{"cube", "my.cfg"}));
   const ViewerOptions& o = p.options;
@@ -61,6 +62,7 @@ TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   EXPECT_EQ(o.png, "out.png");
   EXPECT_EQ(o.gif, "a.gif");
   EXPECT_EQ(o.svg, "b.svg");
+  EXPECT_EQ(o.html, "c.html");
   EXPECT_TRUE(o.have_size);
   EXPECT_EQ(o.width, 320);
   EXPECT_EQ(o.height, 200);
@@ -90,6 +92,17 @@ TEST(ViewerOptions, HiddenTakesFaintAfterAnEqualsSign) {
     EXPECT_EQ(p.options.hidden, c.mode) << c.args[0];
     EXPECT_EQ(p.classic, c.classic);
   }
+}
+
+TEST(ViewerOptions, HtmlIsAnExportWithoutAScreen) {
+  const Parsed p = parse({"cube", "--html=page.html", "--seed", "5"});
+  ASSERT_TRUE(p.ok) << p.error;
+  EXPECT_EQ(p.options.html, "page.html");
+  EXPECT_TRUE(p.options.exporting());
+  EXPECT_FALSE(p.options.exporting_pictures());
+  EXPECT_EQ(p.classic, (Words{"cube"}));
+  // With a picture, --frame and --size are the picture's.
+  EXPECT_TRUE(parse({"--html", "p.html", "--png", "f.png", "--frame", "3"}).ok);
 }
 
 TEST(ViewerOptions, HelpAnywhere) {
@@ -126,6 +139,12 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       {{"--frame", "3", "cube"}, "--frame"},
       {{"--size", "320x200", "cube"}, "--size"},
       {{"--size", "320x200", "--frames", "2"}, "--gif"},
+      {{"--html"}, "--html"},
+      {{"--html="}, "--html"},
+      // The page shows no one frame at no one size: --frame and --size go
+      // with the pictures only.
+      {{"--html", "p.html", "--frame", "3"}, "--frame"},
+      {{"--html", "p.html", "--size", "320x200"}, "--size"},
   };
   for (const auto& c : cases) {
     const Parsed p = parse(c.args);

@@ -17,6 +17,9 @@ namespace {
 constexpr size_t kNameField = 200;    // a settings file name
 constexpr size_t kLineBuffer = 1000;  // one line as read from the file
 constexpr size_t kLineChars = 199;    // longest line once comment and blanks are gone
+// A line that runs on past this many bytes ends the reading, as the end of
+// the file does: a FIFO fed from /dev/zero must not be read for ever.
+constexpr size_t kLineBytesRead = size_t{1} << 20;
 
 // The byte that stands for the end of the input; a 255 in the file ends the
 // reading just as the real end does.
@@ -149,10 +152,11 @@ int16_t read_config_file(ViewerSettings& settings, const char* name) {
   char line[kLineBuffer];
   for (bool first = true;; first = false) {
     size_t n = 0;
+    size_t bytes = 0;
     int byte;
     for (;;) {
       byte = std::fgetc(in);
-      if (byte == EOF) byte = kEndOfInput;
+      if (byte == EOF || ++bytes > kLineBytesRead) byte = kEndOfInput;
       // CR, LF and CR LF each end a line: a file written on Linux reads as
       // the same file written on DOS (CR LF gives an extra empty line, which
       // changes nothing).

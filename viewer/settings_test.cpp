@@ -198,6 +198,12 @@ TEST_F(SettingsFiles, OverLongLines) {
       {"delay=12" + std::string(991, ' ') + "3\r\nlim1=4\r\n",
        [](ViewerSettings& s) { s.delay = 12; s.lim1 = 4; }},
       {"delay=12" + std::string(5000, ' ') + "3\r\n", [](ViewerSettings& s) { s.delay = 12; }},
+      // A line that runs past 1 MiB (a FIFO fed from /dev/zero never ends)
+      // ends the reading there, as the end of the file would.
+      {"delay=12" + std::string(1 << 20, '\0') + "3\r\nlim1=4\r\n",
+       [](ViewerSettings& s) { s.delay = 12; }},
+      {"delay=12" + std::string((1 << 20) - 9, '\0') + "\r\nlim1=4\r\n",
+       [](ViewerSettings& s) { s.delay = 12; s.lim1 = 4; }},
       // Long as read, short once the comment is cut.
       {"delay=5 ;" + std::string(3000, 'c') + "\r\n", [](ViewerSettings& s) { s.delay = 5; }},
       // 199 characters: applied. 200: nothing changes.
