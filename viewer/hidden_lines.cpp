@@ -320,7 +320,7 @@ void HiddenLines::fill_face(const HiddenScene& hidden, const ProjectedScene& pro
         std::swap(y[1], y[3]);
         std::swap(k[1], k[3]);
       }
-      fill_polygon(f, 4, x, y, k, true);
+      fill_small(f, 4, x, y, k);
       return;
     }
   }
@@ -336,7 +336,67 @@ void HiddenLines::fill_face(const HiddenScene& hidden, const ProjectedScene& pro
       std::swap(ty[1], ty[2]);
       std::swap(tk[1], tk[2]);
     }
-    fill_polygon(f, 3, tx, ty, tk, small);
+    if (small) {
+      fill_small(f, 3, tx, ty, tk);
+    } else {
+      fill_polygon(f, 3, tx, ty, tk, false);
+    }
+  }
+}
+
+void HiddenLines::fill_small(uint32_t f, int n, const int64_t* x64, const int64_t* y64,
+                             const float* k) {
+  // fill_polygon() with one depth, for a polygon within 4 x 4 pixels: the
+  // same edge functions and rule, relative to the top left corner of its
+  // box, in 32 bits.
+  int32_t x[4], y[4];
+  int32_t left = INT32_MAX, right = INT32_MIN, top = INT32_MAX, bottom = INT32_MIN;
+  float k_low = k[0], k_high = k[0], sum = 0.0f;
+  for (int c = 0; c < n; ++c) {
+    x[c] = static_cast<int32_t>(x64[c]);
+    y[c] = static_cast<int32_t>(y64[c]);
+    left = std::min(left, x[c]);
+    right = std::max(right, x[c]);
+    top = std::min(top, y[c]);
+    bottom = std::max(bottom, y[c]);
+    k_low = std::min(k_low, k[c]);
+    k_high = std::max(k_high, k[c]);
+    sum += k[c];
+  }
+  const int32_t x0 = std::max(left, 0), x1 = std::min(right, width_ - 1);
+  const int32_t y0 = std::max(top, 0), y1 = std::min(bottom, height_ - 1);
+  if (x0 > x1 || y0 > y1) return;
+  slope_[f] = std::max(slope_[f], k_high - k_low);
+  const float depth = static_cast<float>((static_cast<double>(sum)) / n);
+  int32_t row_edge[4] = {0, 0, 0, 0}, step_x[4] = {0, 0, 0, 0}, step_y[4] = {0, 0, 0, 0};
+  for (int e = 0; e < n; ++e) {
+    const int j = e + 1 == n ? 0 : e + 1;
+    const int32_t ex = x[j] - x[e], ey = y[j] - y[e];
+    step_x[e] = -ey;
+    step_y[e] = ex;
+    const int32_t bias = (ey < 0 || (ey == 0 && ex > 0)) ? 0 : -1;
+    row_edge[e] = ex * (y0 - y[e]) - ey * (x0 - x[e]) + bias;
+  }
+  bool any = false;
+  for (int32_t py = y0; py <= y1; ++py) {
+    int32_t e0 = row_edge[0], e1 = row_edge[1], e2 = row_edge[2], e3 = row_edge[3];
+    Cell* cell = &cells_[index(x0, py)];
+    for (int32_t px = x0; px <= x1; ++px, ++cell) {
+      const bool take = (e0 | e1 | e2 | e3) >= 0 && depth > cell->depth;
+      if (take) *cell = Cell{depth, static_cast<int32_t>(f)};
+      any = any || take;
+      e0 += step_x[0];
+      e1 += step_x[1];
+      e2 += step_x[2];
+      e3 += step_x[3];
+    }
+    for (int e = 0; e < 4; ++e) row_edge[e] += step_y[e];
+  }
+  if (any) {
+    used_left_ = std::min(used_left_, x0);
+    used_right_ = std::max(used_right_, x1);
+    used_top_ = std::min(used_top_, y0);
+    used_bottom_ = std::max(used_bottom_, y1);
   }
 }
 

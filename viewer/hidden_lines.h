@@ -138,6 +138,7 @@ class HiddenLines {
   // mean) when `flat`, else (a triangle) with its plane.
   void fill_polygon(uint32_t f, int n, const int64_t* x, const int64_t* y, const float* k,
                     bool flat);
+  void fill_small(uint32_t f, int n, const int64_t* x, const int64_t* y, const float* k);
   // Whether the cell at (x, y) lets a line of depth `depth` that bounds the
   // faces own0, own1 (and those of `step`, when it bounds more than two) be
   // seen.
