@@ -9,12 +9,13 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/image_gif.h"
+#include "common/pc_text.h"
+#include "image/gif.h"
+#include "screen/memory_driver.h"
 #include "tests/support/grid_torus_scene.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
 #include "viewer/export.h"
+#include "viewer/frame.h"
 #include "viewer/scene_file.h"
 
 namespace {

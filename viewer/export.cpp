@@ -1,17 +1,18 @@
 #include "viewer/export.h"
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <functional>
 #include <string>
 
 #include "common/numeric.h"
-#include "platform/atomic_file.h"
-#include "platform/files.h"
-#include "platform/image_png.h"
-#include "platform/image_svg.h"
+#include "common/pc_text.h"
+#include "image/png.h"
+#include "image/svg.h"
+#include "os/atomic_file.h"
+#include "os/files.h"
+#include "viewer/frame.h"
 #include "viewer/html_page.h"
 
 namespace {
@@ -25,21 +26,17 @@ platform::IndexedImage image_of(const platform::Framebuffer& fb) {
 // one line on standard error when it could not be opened, written or put in
 // place; nothing is then left behind.
 bool write_file(const std::string& path, const std::function<bool(std::FILE*)>& write) {
-  platform::AtomicFile out;
-  std::FILE* file = out.open(path);
+  const platform::SafeWrite done = platform::write_file_safely(path, write);
+  if (done) return true;
   std::string reason;
-  if (file == nullptr) {
-    reason = out.refused() ? out.refusal() : std::strerror(errno);
+  using Outcome = platform::SafeWrite::Outcome;
+  if (done.outcome == Outcome::kRefused) {
+    reason = done.refusal;
+  } else if (done.error != 0) {
+    reason = std::strerror(done.error);
   } else {
-    errno = 0;
-    if (!write(file)) {
-      reason = errno != 0 ? std::strerror(errno) : "the picture could not be encoded";
-      out.discard();
-    } else if (!out.commit()) {
-      reason = std::strerror(errno);
-    }
+    reason = "the picture could not be encoded";
   }
-  if (reason.empty()) return true;
   std::fprintf(stderr, "spinvue: %s: cannot be written: %s\n", path.c_str(), reason.c_str());
   return false;
 }
@@ -105,19 +102,21 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
     start_at(options.frame);
     std::string document;
     if (viewer.hidden.active()) {
+      // Hidden lines: each line cut where faces hide it.
       std::vector<platform::LinePiece> pieces;
       scene_pieces_hidden(viewer.hidden, viewer.scene, viewer.view, viewer.perspective,
                           viewer.settings.size, viewer.settings.method, viewer.depth_cue,
                           options.width, options.height, pieces);
       document = platform::svg_document(options.width, options.height, pieces, platform::kPalette);
-    } else {
-      platform::SvgLines lines;
-      draw_frame(viewer, 1, lines);
-      document = platform::svg_document(options.width, options.height, lines.segments(),
-                                        platform::kPalette);
     }
+    platform::SvgLines lines;
+    if (document.empty()) draw_frame(viewer, 1, lines);
     const bool written = write_file(options.svg, [&](std::FILE* file) {
-      return std::fwrite(document.data(), 1, document.size(), file) == document.size();
+      if (!document.empty()) {
+        return std::fwrite(document.data(), 1, document.size(), file) == document.size();
+      }
+      return platform::write_svg(file, options.width, options.height, lines.segments(),
+                                 platform::kPalette);
     });
     if (!written) return kViewerExitNoPicture;
   }

@@ -32,9 +32,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/image_svg.h"
+#include "image/svg.h"
 #include "scene/faces.h"
+#include "screen/driver.h"
 #include "viewer/projection.h"
 
 /// What --hidden asks for.

@@ -9,10 +9,12 @@
 #include <string>
 #include <vector>
 
+#include "common/pc_text.h"
 #include "scene/scene_reader.h"
 #include "scene/scene_writer.h"
+#include "screen/memory_driver.h"
 #include "tests/support/grid_torus_scene.h"
-#include "viewer/animation.h"
+#include "viewer/frame.h"
 #include "viewer/options.h"
 #include "viewer/viewer_test_support.h"
 

@@ -10,13 +10,15 @@
 #include <string>
 #include <vector>
 
+#include "terminal/probe.h"
 #include "viewer/hidden_lines.h"
 
 /// What the command line asked for. Every field keeps its default when its
-/// option is not given, so that a classic command line runs as before.
+/// option is not given, so that a classic command line runs as it does without
+/// options.
 struct ViewerOptions {
   bool help = false;          ///< --help, -h: the usage text
-  bool help_options = false;  ///< --help: the options after the usage text
+  bool list_options = false;  ///< --help: the options after the usage text
   bool version = false;       ///< --version: one line with the version
 
   bool have_seed = false;  ///< --seed N: the random turns start from N
@@ -29,7 +31,7 @@ struct ViewerOptions {
   HiddenMode hidden = HiddenMode::kOff;
 
   /// --terminal=auto|kitty|sixel|braille|blocks: how the terminal view paints.
-  std::string terminal = "auto";
+  platform::PainterChoice painter = platform::PainterChoice::kAuto;
 
   // Export without a screen ("" when not asked for).
   std::string png;          ///< --png FILE
@@ -61,3 +63,11 @@ struct ViewerOptions {
 /// export (--png, --gif or --svg).
 bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& options,
                           std::string& error);
+
+/// Limits of the options' values.
+constexpr uint32_t kMaxExportSide = 8192;     ///< --size: each side 1..8192 pixels
+constexpr uint32_t kMaxExportFrame = 100000;  ///< --frame 0..100000, --frames 1..100000
+
+/// The options part of --help, one line an option from the option table,
+/// written after the usage text.
+std::string viewer_options_help();

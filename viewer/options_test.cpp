@@ -33,7 +33,7 @@ TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
       {{"cube"}, {"cube"}},
       {{"cube", "my.cfg", "extra"}, {"cube", "my.cfg", "extra"}},
       {{"-"}, {"-"}},    // the scene from standard input
-      {{"-?"}, {"-?"}},  // shows the usage text as before
+      {{"-?"}, {"-?"}},  // shows the usage text, as "?" does
       {{"/?"}, {"/?"}},
       {{"--bogus", "x"}, {"--bogus", "x"}},  // not ours: left to the classic rules
       {{"--", "--seed", "-h"}, {"--seed", "-h"}},
@@ -45,7 +45,7 @@ TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
     EXPECT_FALSE(p.options.help);
     EXPECT_FALSE(p.options.have_seed);
     EXPECT_FALSE(p.options.exporting());
-    EXPECT_EQ(p.options.terminal, "auto");
+    EXPECT_EQ(p.options.painter, platform::PainterChoice::kAuto);
   }
 }
 
@@ -71,7 +71,7 @@ TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   EXPECT_TRUE(o.steer);
   EXPECT_TRUE(o.depth_cue);
   EXPECT_TRUE(o.version);
-  EXPECT_EQ(o.terminal, "sixel");
+  EXPECT_EQ(o.painter, platform::PainterChoice::kSixel);
 }
 
 TEST(ViewerOptions, HiddenTakesFaintAfterAnEqualsSign) {
