@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "terminal/probe.h"
+#include "viewer/hidden_lines.h"
 
 /// What the command line asked for. Every field keeps its default when its
 /// option is not given, so that a classic command line runs as it does without
@@ -25,6 +26,9 @@ struct ViewerOptions {
 
   bool steer = false;      ///< --steer: the user turns the figure
   bool depth_cue = false;  ///< --depth-cue: near lines bright, far lines dark
+  /// --hidden: the parts of lines that faces hide are left out;
+  /// --hidden=faint: they are drawn faint.
+  HiddenMode hidden = HiddenMode::kOff;
 
   /// --terminal=auto|kitty|sixel|braille|blocks: how the terminal view paints.
   platform::PainterChoice painter = platform::PainterChoice::kAuto;

@@ -109,6 +109,7 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   Viewer viewer;
   viewer.random.seed(options.have_seed ? options.seed : seed);
   viewer.depth_cue = options.depth_cue;
+  viewer.hidden.mode = options.hidden;
   const bool argument_fits = read_startup_settings(viewer.settings, argc, argv);
   // The name as given is tested, also when it is too long for its field.
   const char* given = argument_fits ? viewer.settings.file : argv[1];
@@ -136,6 +137,7 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
       }
     }
     if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
+    if (viewer.hidden.mode != HiddenMode::kOff) viewer.hidden.prepare(viewer.scene);
     const int status = run_export(viewer, options);
     viewer.scene.release();
     return status;
@@ -159,6 +161,7 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
     return kViewerExitNoScene;
   }
   if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
+  if (viewer.hidden.mode != HiddenMode::kOff) viewer.hidden.prepare(viewer.scene);
 
   if (options.steer) {
     run_steering(viewer, *graphics.driver);
