@@ -65,6 +65,10 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       options.help = true;
       continue;
     }
+    if (std::strcmp(arg, "-q") == 0) {
+      options.quiet = true;
+      continue;
+    }
     // A long option, with its value after '=' or in the next argument.
     std::string name = arg;
     const char* value = nullptr;
@@ -78,6 +82,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       bool* target;
     };
     const Flag flags[] = {{"--version", &options.version},
+                          {"--quiet", &options.quiet},
                           {"--steer", &options.steer},
                           {"--depth-cue", &options.depth_cue}};
     bool known = false;
@@ -163,6 +168,14 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
   }
   if (options.frames != 0 && options.gif.empty()) {
     error = "option --frames goes with --gif FILE";
+    return false;
+  }
+  int to_standard_output = 0;
+  for (const std::string* file : {&options.png, &options.gif, &options.svg, &options.html}) {
+    if (*file == "-") ++to_standard_output;
+  }
+  if (to_standard_output > 1) {
+    error = "only one of --png, --gif, --svg and --html can write to standard output ('-')";
     return false;
   }
   if ((options.have_frame || options.have_size) && !options.exporting_pictures()) {

@@ -19,6 +19,7 @@ struct ViewerOptions {
   bool have_seed = false;  ///< --seed N: the random turns start from N
   uint32_t seed = 0;
 
+  bool quiet = false;      ///< -q, --quiet: no progress line during a long export
   bool steer = false;      ///< --steer: the user turns the figure
   bool depth_cue = false;  ///< --depth-cue: near lines bright, far lines dark
 
@@ -52,6 +53,7 @@ struct ViewerOptions {
 /// (without the program's name) when an option that takes a value lacks it,
 /// its value is not valid, or it needs another option that is not given:
 /// --gif needs --frames and --frames needs --gif; --frame and --size need an
-/// export (--png, --gif or --svg).
+/// export (--png, --gif or --svg); only one export may name "-" (standard
+/// output).
 bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& options,
                           std::string& error);

@@ -53,7 +53,7 @@ TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   const Parsed p = parse(
       {"--seed",     "42",    "cube",    "--png=out.png", "--size",           "320x200", "my.cfg",
        "--frame",    "7",     "--steer", "--depth-cue",   "--terminal=sixel", "--gif",   "a.gif",
-       "--frames=3", "--svg", "b.svg",   "--version",     "--html",           "c.html"});
+       "--frames=3", "--svg", "b.svg",   "--version",     "--html",           "c.html",  "-q"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.classic, (Words{"cube", "my.cfg"}));
   const ViewerOptions& o = p.options;
@@ -72,6 +72,9 @@ TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   EXPECT_TRUE(o.depth_cue);
   EXPECT_TRUE(o.version);
   EXPECT_EQ(o.terminal, "sixel");
+  EXPECT_TRUE(o.quiet);
+  EXPECT_TRUE(parse({"--quiet"}).options.quiet);
+  EXPECT_FALSE(parse({"cube"}).options.quiet);
 }
 
 TEST(ViewerOptions, HtmlIsAnExportWithoutAScreen) {
@@ -122,6 +125,9 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       // with the pictures only.
       {{"--html", "p.html", "--frame", "3"}, "--frame"},
       {{"--html", "p.html", "--size", "320x200"}, "--size"},
+      // Two files cannot both be standard output.
+      {{"--png", "-", "--gif=-", "--frames", "2"}, "standard output"},
+      {{"--svg=-", "--html", "-"}, "standard output"},
   };
   for (const auto& c : cases) {
     const Parsed p = parse(c.args);
