@@ -43,6 +43,6 @@ class ExportProgress {
   size_t shown_length_ = 0;  // the width of the line on the terminal; 0: none shown
 };
 
-constexpr double kProgressFirstShown = 0.5;     ///< seconds before the line may appear
-constexpr double kProgressWorthShowing = 1.0;   ///< seconds an export must take to get one
-constexpr double kProgressInterval = 0.2;       ///< seconds between two rewrites
+constexpr double kProgressFirstShown = 0.5;    ///< seconds before the line may appear
+constexpr double kProgressWorthShowing = 1.0;  ///< seconds an export must take to get one
+constexpr double kProgressInterval = 0.2;      ///< seconds between two rewrites

@@ -32,8 +32,9 @@ TEST(ExportProgress, TimeLeftInSecondsThenMinutes) {
   const struct {
     double seconds;
     const char* text;
-  } cases[] = {{0.0, "1 s"},     {0.2, "1 s"},          {1.01, "2 s"},
-               {59.0, "59 s"},   {60.0, "1 min 00 s"},  {65.5, "1 min 06 s"},
+  } cases[] = {{0.0, "1 s"},          {0.2, "1 s"},
+               {1.01, "2 s"},         {59.0, "59 s"},
+               {60.0, "1 min 00 s"},  {65.5, "1 min 06 s"},
                {3700, "61 min 40 s"}, {1e300, "16666666 min 40 s"}};
   for (const auto& c : cases) {
     EXPECT_EQ(progress_time_left(c.seconds), c.text) << c.seconds;
@@ -88,7 +89,8 @@ TEST(ExportProgress, AShorterLineCoversTheLongerOneAndALongNameIsCut) {
     p.frames_done(99999);  // 1 s left: shorter
     p.finish();
   });
-  const std::string first = "spinvue: a-name-longer-than-th...: frame 10 of 100000, 166 min 39 s left";
+  const std::string first =
+      "spinvue: a-name-longer-than-th...: frame 10 of 100000, 166 min 39 s left";
   const std::string second = "spinvue: a-name-longer-than-th...: frame 99999 of 100000, 1 s left";
   EXPECT_EQ(text, "\r" + first + "\r" + second + std::string(first.size() - second.size(), ' ') +
                       "\r" + std::string(first.size(), ' ') + "\r");
