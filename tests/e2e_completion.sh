@@ -74,7 +74,7 @@ expect "scenes shot.png sub " spinvue --png ""
 expect "Shot.GIF " spinvue --gif S
 expect "pic.svg " spinvue cube.qmz --svg=p
 expect "" spinvue --frames ""
-expect "--depth-cue --frame --frames --gif --help --html --png --seed --size --steer --svg --terminal= --version " spinvue --
+expect "--depth-cue --frame --frames --gif --help --html --png --quiet --seed --size --steer --svg --terminal= --version " spinvue --
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "PASS: completion of weftgen and spinvue"
