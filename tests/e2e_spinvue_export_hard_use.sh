@@ -147,3 +147,32 @@ headless --gif long2.gif --frames 100000 --size 64x48 cube 2>long2.err ||
   fail "long export, standard error a file: status $?"
 [ ! -s long2.err ] || fail "long export, standard error a file: $(head -c 200 long2.err)"
 echo "ok: no progress line for a short export or off a terminal"
+
+# ---- 4. A mistyped option beside an export ---------------------------------
+# With any of spinvue's own options on the line, a word that looks like an
+# option and is none is refused: one line, status 3, nothing written, no
+# usage text. After "--" a name is a name, even one beginning with '-'.
+expect_refusal mistyped-seed 3 "spinvue: unknown option --sed; spinvue --help lists the options" \
+  --png typo.png --sed 5 cube
+[ ! -e typo.png ] || fail "mistyped-seed: typo.png was written"
+expect_refusal bogus 3 "spinvue: unknown option --bogus; spinvue --help lists the options" --png typo.png --bogus cube
+expect_refusal bogus-steer 3 "spinvue: unknown option --bogus; spinvue --help lists the options" --steer --bogus cube
+expect_refusal single-dash 3 "spinvue: unknown option -x; spinvue --help lists the options" cube -x --seed 4 --svg typo.svg
+expect_refusal bogus-quiet 3 "spinvue: unknown option --bogus; spinvue --help lists the options" -q --bogus=1 cube
+[ ! -e typo.png ] && [ ! -e typo.svg ] || fail "a refused command line wrote a picture"
+expect_refusal after-dashes 1 "spinvue: --weird.qmz: no such file" --png typo.png -- --weird.qmz
+cp cube.qmz ./--weird.qmz
+headless --png weird.png -- --weird.qmz >weird.out 2>weird.err || fail "-- --weird.qmz: status $?: $(cat weird.err)"
+# Frame 0 is the scene unturned, whatever the seed.
+cmp -s weird.png file.png || fail "-- --weird.qmz: not the cube's first frame"
+[ ! -s weird.out ] || fail "-- --weird.qmz: the usage text was shown"
+echo "ok: an unknown option beside spinvue's own is refused; after -- a name is a name"
+# Without any of them, the classic rule stands: a '-' word is the usage text.
+for args in "--bogus" "--bogus cube" "-- --weird.qmz" "-x 5"; do
+  # shellcheck disable=SC2086
+  headless $args >classic.out 2>classic.err
+  rc=$?
+  [ $rc -eq 0 ] || fail "classic '$args': status $rc; stderr: $(cat classic.err)"
+  grep -q 'Usage: SPINVUE Data_File' classic.out || fail "classic '$args': no usage text"
+done
+echo "ok: without spinvue's own options an unknown word still shows the usage text"
