@@ -11,10 +11,9 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/graphics.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
 #include "viewer/export.h"
+#include "viewer/frame.h"
 #include "viewer/options.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"

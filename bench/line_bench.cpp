@@ -7,7 +7,7 @@
 #include <random>
 #include <vector>
 
-#include "platform/graphics.h"
+#include "screen/framebuffer.h"
 
 namespace {
 

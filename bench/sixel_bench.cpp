@@ -14,12 +14,12 @@
 #include <cstdlib>
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/kitty.h"
-#include "platform/sixel.h"
-#include "platform/terminal_image_paint.h"
+#include "common/pc_text.h"
+#include "image/kitty.h"
+#include "image/sixel.h"
+#include "terminal/image_paint.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
+#include "viewer/frame.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 

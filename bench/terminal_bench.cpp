@@ -16,11 +16,11 @@
 #include <utility>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/terminal_grid.h"
-#include "platform/terminal_paint.h"
+#include "screen/framebuffer.h"
+#include "terminal/grid.h"
+#include "terminal/paint.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
+#include "viewer/frame.h"
 #include "viewer/projection.h"
 
 namespace {

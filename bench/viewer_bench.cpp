@@ -11,10 +11,10 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
 #include "scene/scene_writer.h"
+#include "screen/memory_driver.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
+#include "viewer/frame.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 

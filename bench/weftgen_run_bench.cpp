@@ -9,9 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "generator/dialogue.h"
+#include "generator/weftgen_run.h"
 #include "generator/weftgen_status.h"
-#include "platform/console.h"
 
 namespace {
 

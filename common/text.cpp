@@ -36,3 +36,12 @@ char* str_keep_range(char* text, int16_t start, int16_t end) {
   text[count] = '\0';
   return text;
 }
+
+bool str_add_default_extension(char* name, size_t size, const char* extension) {
+  const size_t length = strnlen(name, size);
+  if (length < size && std::memchr(name, '.', length) != nullptr) return true;
+  const size_t added = std::strlen(extension);
+  if (length + added + 1 > size) return false;
+  std::memcpy(name + length, extension, added + 1);
+  return true;
+}

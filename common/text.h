@@ -5,6 +5,7 @@
 // shorter than 32768 characters (all buffers of both programs are far smaller).
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 /// Position of the first character of `text` equal to `c`, or -1 when there is
@@ -22,3 +23,10 @@ char* str_remove_char(char* text, char c);
 /// start beyond the last position leaves the text empty. Otherwise returns
 /// `text`.
 char* str_keep_range(char* text, int16_t start, int16_t end);
+
+/// Appends `extension` (".qmz", ".QMZ", ".CFG") to the name in `name`, a
+/// buffer of `size` bytes, when the name holds no '.'. False, the name left
+/// as it was, when the name and the extension do not fit the buffer
+/// together (a name is never cut down to make room); true otherwise, also
+/// when the name has a dot and nothing is added.
+bool str_add_default_extension(char* name, size_t size, const char* extension);

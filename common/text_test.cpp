@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -57,6 +58,30 @@ TEST(StrKeepRange, CasesInOrderOfTheRules) {
     char* r = str_keep_range(buf, k.start, k.end);
     EXPECT_EQ(r == nullptr, k.null_result) << k.in << " " << k.start << ".." << k.end;
     EXPECT_STREQ(buf, k.out) << k.in << " " << k.start << ".." << k.end;
+  }
+}
+
+TEST(StrAddDefaultExtension, OnlyWithoutADotAndOnlyWhenItFits) {
+  const struct {
+    const char* in;
+    size_t size;
+    bool fits;
+    const char* out;
+  } cases[] = {
+      {"cube", 16, true, "cube.QMZ"},
+      {"cube.qmz", 16, true, "cube.qmz"},  // a dot anywhere: unchanged
+      {"a.b/cube", 16, true, "a.b/cube"},
+      {"sub/cube.", 16, true, "sub/cube."},
+      {"", 16, true, ".QMZ"},
+      {"cubecubecub", 16, true, "cubecubecub.QMZ"},  // 15 characters and the NUL
+      {"cubecubecube", 16, false, "cubecubecube"},   // never cut down
+      {"cubecubecubecube.", 18, true, "cubecubecubecube."},
+  };
+  for (const auto& c : cases) {
+    char name[32] = {};
+    std::snprintf(name, sizeof name, "%s", c.in);
+    EXPECT_EQ(str_add_default_extension(name, c.size, ".QMZ"), c.fits) << c.in;
+    EXPECT_STREQ(name, c.out) << c.in;
   }
 }
 

@@ -24,10 +24,11 @@
 #include <utility>
 #include <vector>
 
+#include "console/console.h"
 #include "generator/dialogue.h"
-#include "platform/console.h"
-#include "platform/files.h"
-#include "platform/signals.h"
+#include "generator/weftgen_run.h"
+#include "os/files.h"
+#include "os/signals.h"
 #include "scene/scene_reader.h"
 
 namespace {

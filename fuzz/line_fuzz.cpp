@@ -5,8 +5,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "platform/graphics.h"
-#include "platform/line_reference.h"
+#include "screen/framebuffer.h"
+#include "screen/line_reference.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   if (size < 18) return 0;

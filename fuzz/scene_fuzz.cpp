@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstdlib>
 
-#include "platform/graphics.h"
 #include "scene/scene_reader.h"
+#include "screen/framebuffer.h"
 #include "viewer/projection.h"
 
 namespace {

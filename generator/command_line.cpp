@@ -2,6 +2,7 @@
 
 #include <getopt.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -14,8 +15,9 @@
 #include "common/text.h"
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
+#include "generator/surface_file.h"
 #include "generator/weftgen_status.h"
-#include "platform/files.h"
+#include "os/files.h"
 
 namespace {
 
@@ -24,27 +26,100 @@ constexpr int kBatchOption = 256;
 constexpr int kHelpOption = 257;
 constexpr int kVersionOption = 258;
 
-const option kLongOptions[] = {
-    {"f1", required_argument, nullptr, '1'},
-    {"f2", required_argument, nullptr, '2'},
-    {"f3", required_argument, nullptr, '3'},
-    {"range1", required_argument, nullptr, 'u'},
-    {"range2", required_argument, nullptr, 'v'},
-    {"subdivisions", required_argument, nullptr, 'n'},
-    {"colors", required_argument, nullptr, 'c'},
-    {"quiet", no_argument, nullptr, 'q'},
-    {"batch", required_argument, nullptr, kBatchOption},
-    {"help", no_argument, nullptr, kHelpOption},
-    {"version", no_argument, nullptr, kVersionOption},
-    {nullptr, 0, nullptr, 0},
-};
-// A leading ':' tells a missing value (':') from an unknown option ('?').
-const char kShortOptions[] = ":1:2:3:u:v:n:c:qh";
+constexpr int kLowestColor = 1, kHighestColor = 15;
 
-// The name an option is called by in messages.
+// The side of the largest square grid of at most `points` points.
+int largest_square_side(int32_t points) {
+  int side = 0;
+  while (int32_t{side + 1} * (side + 1) <= points) ++side;
+  return side;
+}
+
+// One option: getopt_long's value (its short name when below 256), its long
+// name (nullptr: only the short one), the name of its value (nullptr: none)
+// and its lines in --help.
+struct WeftgenOption {
+  int value;
+  const char* long_name;
+  const char* argument;
+  std::string help;
+};
+
+// weftgen's options, in the order --help lists them. getopt_long's arrays
+// and the help text are built from this table.
+const std::vector<WeftgenOption>& option_table() {
+  // What is not given keeps the plan's first values.
+  static const SurfacePlan kFirst;
+  static const auto range = [](float low, float high) {
+    char text[64];
+    std::snprintf(text, sizeof text, "(%g:%g)", static_cast<double>(low),
+                  static_cast<double>(high));
+    return std::string(text);
+  };
+  static const std::vector<WeftgenOption> kOptions = {
+      {'1', "f1", "EXPR", "first coordinate f1(var1, var2) (0)"},
+      {'2', "f2", "EXPR", "second coordinate (0)"},
+      {'3', "f3", "EXPR", "third coordinate (0)"},
+      {'u', "range1", "MIN:MAX",
+       "range of var1, MIN below MAX " + range(kFirst.min1, kFirst.max1) +
+           "; numbers\nor constant expressions, as in 0:2*pi"},
+      {'v', "range2", "MIN:MAX", "range of var2 " + range(kFirst.min2, kFirst.max2)},
+      {'n', "subdivisions", "N1[xN2]",
+       "subdivisions " + std::to_string(kMinSubdivisions) + ".." +
+           std::to_string(kMaxSubdivisions) + "; one number for both (" +
+           std::to_string(kFirst.subdiv1) + ")\nat most " +
+           std::to_string(largest_square_side(kMaxGridPoints)) + " x " +
+           std::to_string(largest_square_side(kMaxGridPoints)) + " points in all"},
+      {'c', "colors", "C1[,C2]",
+       "colours " + std::to_string(kLowestColor) + ".." + std::to_string(kHighestColor) +
+           " of the rows and the columns (" + std::to_string(kFirst.color1) + "," +
+           std::to_string(kFirst.color2) + ")"},
+      {'q', "quiet", nullptr, "no banner, no message on success"},
+      {kBatchOption, "batch", "FILE", "one surface a line: [options] file_name [var1] [var2]"},
+      {'h', nullptr, nullptr, "the usage text alone"},
+      {kHelpOption, "help", nullptr, "this text"},
+      {kVersionOption, "version", nullptr, "the version"},
+  };
+  return kOptions;
+}
+
+// getopt_long's long options, ending with the zero entry.
+const option* long_options() {
+  static const std::vector<option> kLong = [] {
+    std::vector<option> list;
+    for (const WeftgenOption& o : option_table()) {
+      if (o.long_name == nullptr) continue;
+      list.push_back(
+          {o.long_name, o.argument != nullptr ? required_argument : no_argument, nullptr, o.value});
+    }
+    list.push_back({nullptr, 0, nullptr, 0});
+    return list;
+  }();
+  return kLong.data();
+}
+
+// getopt_long's short options. A leading ':' tells a missing value (':')
+// from an unknown option ('?').
+const char* short_options() {
+  static const std::string kShort = [] {
+    std::string text = ":";
+    for (const WeftgenOption& o : option_table()) {
+      if (o.value >= 256) continue;
+      text += static_cast<char>(o.value);
+      if (o.argument != nullptr) text += ':';
+    }
+    return text;
+  }();
+  return kShort.c_str();
+}
+
+// The name an option is called by in messages: its long name, else its
+// short one.
 std::string option_name(int value) {
-  for (const option& o : kLongOptions) {
-    if (o.name != nullptr && o.val == value) return std::string("--") + o.name;
+  for (const WeftgenOption& o : option_table()) {
+    if (o.value != value) continue;
+    if (o.long_name != nullptr) return std::string("--") + o.long_name;
+    return std::string("-") + static_cast<char>(value);
   }
   return "-h";
 }
@@ -289,8 +364,9 @@ bool take_subdivisions(const char* text, int16_t& subdiv1, int16_t& subdiv2, std
   if (points > kMaxGridPoints) {
     char message[120];
     std::snprintf(message, sizeof message,
-                  "a grid of %d x %d points is more than the %d points a scene holds (181 x 181)",
-                  n1 + 1, n2 + 1, static_cast<int>(kMaxGridPoints));
+                  "a grid of %d x %d points is more than the %d points a scene holds (%d x %d)",
+                  n1 + 1, n2 + 1, static_cast<int>(kMaxGridPoints),
+                  largest_square_side(kMaxGridPoints), largest_square_side(kMaxGridPoints));
     error = refusal(option, message);
     return false;
   }
@@ -305,10 +381,10 @@ bool take_colors(const char* text, int16_t& color1, int16_t& color2, std::string
   const char* option = name.c_str();
   size_t at = 0;
   int16_t c1 = 0, c2 = color2;
-  if (!take_count(option, text, at, 1, 15, c1, error)) return false;
+  if (!take_count(option, text, at, kLowestColor, kHighestColor, c1, error)) return false;
   if (text[at] == ',') {
     ++at;
-    if (!take_count(option, text, at, 1, 15, c2, error)) return false;
+    if (!take_count(option, text, at, kLowestColor, kHighestColor, c2, error)) return false;
   }
   if (text[at] != '\0') {
     error = refusal(option, "',' or the end is expected here, as in 4,8", text,
@@ -327,18 +403,6 @@ bool weftgen_has_options(int argc, const char* const* argv) {
     if (argv[i][0] == '-' && argv[i][1] != '\0') return true;
   }
   return false;
-}
-
-bool name_ends_with_separator(const char* name) {
-  const size_t length = std::strlen(name);
-  return length > 0 && (name[length - 1] == '/' || name[length - 1] == '\\');
-}
-
-void add_scene_extension(char (&file_name)[kFileNameSize]) {
-  if (std::strcmp(file_name, "-") == 0 || str_find_char('.', file_name) != -1) return;
-  if (platform::names_device_or_pipe(file_name)) return;
-  // Fits: names longer than kMaxFileNameArgument are refused before.
-  if (std::strlen(file_name) + 4 < kFileNameSize) std::strcat(file_name, ".qmz");
 }
 
 bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& command,
@@ -365,7 +429,7 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
   optind = 0;  // a fresh start, also when run more than once in a process
   opterr = 0;  // the messages are ours
   for (;;) {
-    const int c = getopt_long(argc, args.data(), kShortOptions, kLongOptions, nullptr);
+    const int c = getopt_long(argc, args.data(), short_options(), long_options(), nullptr);
     if (c == -1) break;
     switch (c) {
       case '1':
@@ -400,7 +464,7 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
         // an option that takes none.
         const char* word = args[optind - 1];
         char shown[8];
-        if (optopt != 0 && std::strchr(kShortOptions + 1, optopt) == nullptr) {
+        if (optopt != 0 && std::strchr(short_options() + 1, optopt) == nullptr) {
           std::snprintf(shown, sizeof shown, "-%c", static_cast<char>(optopt));
           word = shown;
         }
@@ -536,21 +600,24 @@ void write_weftgen_options_help(platform::Console& console) {
       "\nUsage: weftgen [options] file_name [var1] [var2]\n"
       "       weftgen [-q] --batch list_file\n"
       "\nWith -1, -2 or -3 nothing is asked; what is not given keeps the dialogue's\n"
-      "first value. A wrong value is refused and no file is written.\n"
-      "\n  -1, --f1 EXPR               first coordinate f1(var1, var2) (0)"
-      "\n  -2, --f2 EXPR               second coordinate (0)"
-      "\n  -3, --f3 EXPR               third coordinate (0)"
-      "\n  -u, --range1 MIN:MAX        range of var1, MIN below MAX (-3:3); numbers"
-      "\n                              or constant expressions, as in 0:2*pi"
-      "\n  -v, --range2 MIN:MAX        range of var2 (-3:3)"
-      "\n  -n, --subdivisions N1[xN2]  subdivisions 5..500; one number for both (25)"
-      "\n                              at most 181 x 181 points in all"
-      "\n  -c, --colors C1[,C2]        colours 1..15 of the rows and the columns (4,8)"
-      "\n  -q, --quiet                 no banner, no message on success"
-      "\n      --batch FILE            one surface a line: [options] file_name [var1] [var2]"
-      "\n  -h                          the usage text alone"
-      "\n      --help                  this text"
-      "\n      --version               the version"
+      "first value. A wrong value is refused and no file is written.\n");
+  // One line an option (a second line of its help under the first), the
+  // help in column 31.
+  for (const WeftgenOption& o : option_table()) {
+    std::string names = o.value < 256 ? std::string("  -") + static_cast<char>(o.value) : "    ";
+    if (o.long_name != nullptr) {
+      names += o.value < 256 ? ", --" : "  --";
+      names += o.long_name;
+    }
+    if (o.argument != nullptr) names = names + " " + o.argument;
+    names.resize(std::max<size_t>(names.size() + 2, 30), ' ');
+    std::string help = o.help;
+    for (size_t at = help.find('\n'); at != std::string::npos; at = help.find('\n', at + 1)) {
+      help.insert(at + 1, std::string(30, ' '));
+    }
+    console.write(("\n" + names + help).c_str());
+  }
+  console.write(
       "\n\n  file_name - writes the scene to standard output; messages go to standard error."
       "\n\n Example: weftgen -1 u -2 v -3 \"sin(u)*cos(v)\" - u v | spinvue -\n");
 }

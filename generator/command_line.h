@@ -17,21 +17,21 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "generator/surface.h"
-#include "platform/console.h"
 
-/// What a command line asks weftgen to do.
+/// What a command line with options asks weftgen to do (without options it
+/// runs its dialogue).
 enum class WeftgenRequest {
-  kDialogue,  // no option: ask for the surface, as ever
-  kSurface,   // write `plan` without asking
-  kBatch,     // write every surface of `batch_file`
-  kUsage,     // -h: the usage text, alone
-  kHelp,      // --help: the usage text and the options
-  kVersion,   // --version
+  kSurface,  // write `plan` without asking
+  kBatch,    // write every surface of `batch_file`
+  kUsage,    // -h: the usage text, alone
+  kHelp,     // --help: the usage text and the options
+  kVersion,  // --version
 };
 
 struct WeftgenCommand {
-  WeftgenRequest request = WeftgenRequest::kDialogue;
+  WeftgenRequest request = WeftgenRequest::kSurface;
   /// kSurface: complete and checked, the expressions as check_expression()
   /// leaves them and ".qmz" appended to a name without a dot, exactly as the
   /// dialogue would have them for the same answers.
@@ -62,16 +62,6 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
 /// text within '...' or "..." is taken as it stands, blanks included, the
 /// quotes removed. False with `error` set for a quote that is not closed.
 bool split_batch_line(const std::string& line, std::vector<std::string>& words, std::string& error);
-
-/// True when the last component of `name` is empty ("dir/", "a\\"): such a
-/// name is a folder, never a scene file.
-bool name_ends_with_separator(const char* name);
-
-/// Adds ".qmz" to a file name without a dot, as the dialogue does, except
-/// to "-" (standard output) and to a name that already exists as a device,
-/// a FIFO or a socket (/dev/null, /dev/full, a named pipe): those are
-/// written as they are.
-void add_scene_extension(char (&file_name)[kFileNameSize]);
 
 /// The options part of --help, written after the usage text.
 void write_weftgen_options_help(platform::Console& console);

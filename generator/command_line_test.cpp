@@ -10,9 +10,10 @@
 #include <string>
 #include <vector>
 
+#include "console/console.h"
 #include "generator/dialogue.h"
+#include "generator/surface_file.h"
 #include "generator/weftgen_status.h"
-#include "platform/console.h"
 
 namespace {
 

@@ -5,7 +5,6 @@
 #include <string>
 
 #include "common/text.h"
-#include "generator/command_line.h"
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
 #include "generator/expression_functions.h"

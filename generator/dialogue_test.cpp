@@ -13,6 +13,7 @@
 #include "generator/expression_eval.h"
 #include "generator/generator_test_support.h"
 #include "generator/surface.h"
+#include "generator/weftgen_run.h"
 
 namespace {
 

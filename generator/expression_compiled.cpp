@@ -13,17 +13,6 @@
 
 namespace {
 
-// A value written as "(%f)": at most 49 characters for any float (sign, 39
-// digits of FLT_MAX, point, six decimals, brackets).
-constexpr size_t kLongestValueText = 49;
-struct ValueText {
-  char text[kLongestValueText + 1];
-  int length;
-  explicit ValueText(float value) {
-    length = std::snprintf(text, sizeof text, "(%f)", static_cast<double>(value));
-  }
-};
-
 // The stand-ins written for the variables while the text is taken apart: a
 // bracketed group like the values, with one mark inside that says which
 // variable it is.

@@ -1,6 +1,7 @@
 #include "generator/expression_text.h"
 
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 
@@ -182,4 +183,8 @@ char* str_replace_char(char* text, char from, char to) {
     if (*p == from) *p = to;
   }
   return text;
+}
+
+ValueText::ValueText(float value) {
+  length = std::snprintf(text, sizeof text, "(%f)", static_cast<double>(value));
 }

@@ -7,6 +7,17 @@
 #include <cstdint>
 #include <string>
 
+/// A value as it is written into an expression in place of a variable:
+/// "(%f)" of the float. At most kLongestValueText characters for any finite
+/// float: the sign, the 39 digits of FLT_MAX, the point, six decimals and
+/// the two brackets.
+constexpr size_t kLongestValueText = 49;
+struct ValueText {
+  char text[kLongestValueText + 1];
+  int length;  ///< the characters in `text`
+  explicit ValueText(float value);
+};
+
 /// "+-*/^() !": the delimiters around whole words in expressions.
 extern const char word_delimiters[];
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cfloat>
 #include <cstdio>
 #include <cstring>
 #include <string>
@@ -206,5 +207,25 @@ TEST(StrReplaceWord, EmptyWordLeavesTextAlone) {
 }
 
 TEST(WordDelimiters, AreTheNineCharacters) { EXPECT_STREQ(word_delimiters, "+-*/^() !"); }
+
+// The longest value text is that of -FLT_MAX, and it fits.
+TEST(ValueText, FloatsInBracketsWithSixDecimals) {
+  const struct {
+    float value;
+    const char* text;
+  } cases[] = {
+      {0.0f, "(0.000000)"},
+      {-1.5f, "(-1.500000)"},
+      {0.1f, "(0.100000)"},
+      {1e-7f, "(0.000000)"},
+      {-FLT_MAX, "(-340282346638528859811704183484516925440.000000)"},
+  };
+  for (const auto& c : cases) {
+    const ValueText t(c.value);
+    EXPECT_STREQ(t.text, c.text);
+    EXPECT_EQ(t.length, static_cast<int>(std::strlen(c.text)));
+  }
+  EXPECT_EQ(ValueText(-FLT_MAX).length, static_cast<int>(kLongestValueText));
+}
 
 }  // namespace

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/files.h"
+#include "os/files.h"
 #include "scene/scene_reader.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"

@@ -1,9 +1,9 @@
 // weftgen: asks for a parametric surface and writes it as a QMZ scene file.
 #include <csignal>
 
-#include "generator/dialogue.h"
+#include "generator/weftgen_run.h"
 #include "generator/weftgen_status.h"
-#include "platform/std_streams.h"
+#include "os/std_streams.h"
 
 int main(int argc, char** argv) {
   platform::open_closed_standard_streams();

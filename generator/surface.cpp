@@ -19,15 +19,6 @@ void settle_subdivisions(int16_t& subdiv1, int16_t& subdiv2) {
 
 namespace {
 
-// A value written as "(%f)": at most 48 characters for any float (39 digits
-// of FLT_MAX, sign, point, six decimals, brackets), so 50 bytes always do.
-struct ValueText {
-  char text[50];
-  explicit ValueText(float value) {
-    std::snprintf(text, sizeof text, "(%f)", static_cast<double>(value));
-  }
-};
-
 double evaluate_at(const SurfacePlan& s, const char* expression, float u, float v) {
   const ValueText value1(u);
   const ValueText value2(v);

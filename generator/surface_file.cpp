@@ -5,10 +5,11 @@
 #include <cstring>
 #include <string>
 
+#include "common/text.h"
 #include "generator/expression_text.h"
-#include "generator/output_file.h"
-#include "platform/files.h"
-#include "platform/std_streams.h"
+#include "os/atomic_file.h"
+#include "os/files.h"
+#include "os/std_streams.h"
 
 namespace {
 
@@ -64,35 +65,28 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console,
 
   // The file, found case-blind. Lines end with CR LF, written explicitly.
   const std::string path = platform::resolve_case_blind(plan.file_name);
-  OutputFile output;
-  std::FILE* out = output.open(path);
-  if (out == nullptr && output.refused()) {
+  // The surface, sampled and written once the file is open; every write and
+  // the close are checked.
+  const platform::SafeWrite done = platform::write_file_safely(path, [&](std::FILE* out) {
+    // Room for the final message, and a word while the surface is sampled.
+    if (!voice.quiet) console.write("\n");
+    if (!voice.quiet && console.is_terminal()) {
+      console.note_cursor();
+      console.write("Thinking...");
+    }
+    return write_surface(plan, out);
+  });
+  using Outcome = platform::SafeWrite::Outcome;
+  if (done.outcome == Outcome::kRefused) {
     // An existing scene that cannot be replaced safely is left as it was.
     console.flush();
     std::fprintf(stderr, "weftgen: %scannot replace %s: %s; it was left as it was\n",
-                 voice.where.c_str(), plan.file_name, output.refusal().c_str());
+                 voice.where.c_str(), plan.file_name, done.refusal.c_str());
     return kWeftgenWriteFailed;
   }
-  if (out == nullptr) {
-    tell_error(console, voice, "cannot create", plan.file_name, errno);
+  if (done.outcome == Outcome::kNotOpened) {
+    tell_error(console, voice, "cannot create", plan.file_name, done.error);
     return kWeftgenCannotOpen;
-  }
-
-  // Room for the final message, and a word while the surface is sampled.
-  if (!voice.quiet) console.write("\n");
-  if (!voice.quiet && console.is_terminal()) {
-    console.note_cursor();
-    console.write("Thinking...");
-  }
-
-  // The surface; every write and the close are checked.
-  errno = 0;
-  bool written = write_surface(plan, out);
-  int error = errno;
-  if (written && std::ferror(out)) written = false;
-  if (written && !output.commit()) {
-    written = false;
-    error = errno;
   }
 
   // "Thinking..." goes, then the outcome. A terminal without escape
@@ -103,12 +97,11 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console,
   } else if (!voice.quiet && console.is_terminal()) {
     console.write("\n");
   }
-  if (!written) {
-    // Removes what was written, never a device or a link, nor an older
+  if (!done) {
+    // What was written is removed, never a device or a link, nor an older
     // scene that a complete file would have replaced.
-    const bool removed = output.discard();
-    tell_error(console, voice, "cannot write", plan.file_name, error != 0 ? error : EIO,
-               removed ? "; the unfinished file was removed" : "");
+    tell_error(console, voice, "cannot write", plan.file_name, done.error != 0 ? done.error : EIO,
+               done.removed ? "; the unfinished file was removed" : "");
     return kWeftgenWriteFailed;
   }
   if (voice.quiet) return kWeftgenCreated;
@@ -118,4 +111,16 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console,
   console.write_cp437(kSquare);
   console.print(" File %s successfully created!\n", shown);
   return kWeftgenCreated;
+}
+
+bool name_ends_with_separator(const char* name) {
+  const size_t length = std::strlen(name);
+  return length > 0 && (name[length - 1] == '/' || name[length - 1] == '\\');
+}
+
+void add_scene_extension(char (&file_name)[kFileNameSize]) {
+  if (std::strcmp(file_name, "-") == 0 || str_find_char('.', file_name) != -1) return;
+  if (platform::names_device_or_pipe(file_name)) return;
+  // Fits: names longer than kMaxFileNameArgument are refused before.
+  str_add_default_extension(file_name, sizeof file_name, ".qmz");
 }

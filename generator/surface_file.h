@@ -4,9 +4,9 @@
 
 #include <string>
 
+#include "console/console.h"
 #include "generator/surface.h"
 #include "generator/weftgen_status.h"
-#include "platform/console.h"
 
 /// Writes the scene file plan.file_name, found case-blind: an existing file
 /// whose name differs only in case is the one written, and an older scene of
@@ -31,3 +31,13 @@ struct SurfaceFileVoice {
 /// final line is then "File written to standard output".
 int write_surface_file(const SurfacePlan& plan, platform::Console& console,
                        const SurfaceFileVoice& voice);
+
+/// True when the last component of `name` is empty ("dir/", "a\\"): such a
+/// name is a folder, never a scene file.
+bool name_ends_with_separator(const char* name);
+
+/// Adds ".qmz" to a file name without a dot, as the dialogue does, except
+/// to "-" (standard output) and to a name that already exists as a device,
+/// a FIFO or a socket (/dev/null, /dev/full, a named pipe): those are
+/// written as they are.
+void add_scene_extension(char (&file_name)[kFileNameSize]);

@@ -6,11 +6,13 @@
 #include <string>
 #include <vector>
 
+#include "generator/weftgen_run.h"
+
 #include "generator/command_line.h"
 #include "generator/dialogue.h"
 #include "generator/surface_file.h"
 #include "generator/weftgen_status.h"
-#include "platform/files.h"
+#include "os/files.h"
 
 #ifndef WEFT_VERSION
 #error "WEFT_VERSION comes from the top CMakeLists.txt"
@@ -155,7 +157,7 @@ int run_batch(const WeftgenCommand& command, platform::Console& console) {
 
 int run_weftgen(int argc, const char* const* argv, platform::Console& console,
                 platform::Console& messages) {
-  // Without options (and for -h first, as ever), the dialogue.
+  // Without options, and for -h first, the dialogue.
   const bool dialogue = !weftgen_has_options(argc, argv) || std::strcmp(argv[1], "-h") == 0;
   if (dialogue) {
     platform::Console& asking = argc >= 2 && std::strcmp(argv[1], "-") == 0 ? messages : console;
@@ -184,9 +186,8 @@ int run_weftgen(int argc, const char* const* argv, platform::Console& console,
     case WeftgenRequest::kSurface:
       return run_surface(command,
                          std::strcmp(command.plan.file_name, "-") == 0 ? messages : console);
-    case WeftgenRequest::kDialogue: break;
   }
-  return kWeftgenUsage;
+  return kWeftgenUsage;  // every request returns above
 }
 
 int run_weftgen(int argc, const char* const* argv, platform::Console& console) {

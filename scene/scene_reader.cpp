@@ -9,8 +9,6 @@
 #include <cstring>
 #include <new>
 
-#include <sys/stat.h>
-
 #include "common/decimal.h"
 #include "common/numeric.h"
 

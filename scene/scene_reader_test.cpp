@@ -14,7 +14,7 @@
 
 #include "common/decimal.h"
 #include "common/numeric.h"
-#include "platform/files.h"
+#include "os/files.h"
 #include "scene/scene_test_support.h"
 #include "scene/scene_writer.h"
 

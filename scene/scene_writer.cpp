@@ -69,21 +69,6 @@ bool SceneTextBuffer::flush() {
   return ok_;
 }
 
-bool write_scene_count(std::FILE* out, uint16_t count) {
-  char line[kSceneLineRoom];
-  return write_line(out, line, format_scene_count(line, count));
-}
-
-bool write_scene_point(std::FILE* out, double x, double y, double z) {
-  char line[kSceneLineRoom];
-  return write_line(out, line, format_scene_point(line, x, y, z));
-}
-
-bool write_scene_step(std::FILE* out, uint16_t point, uint16_t color) {
-  char line[kSceneLineRoom];
-  return write_line(out, line, format_scene_step(line, point, color));
-}
-
 uint32_t SceneDraft::point(double x, double y, double z) {
   points.push_back(Point{x, y, z});
   return static_cast<uint32_t>(points.size());

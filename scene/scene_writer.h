@@ -21,7 +21,8 @@ constexpr size_t kSceneLineRoom = 160;
 /// Formats a count, point or step line, CR LF included, into `line` (which
 /// holds at least kSceneLineRoom bytes) and give its length. The bytes are
 /// those of "%u", "%6.3f %6.3f %6.3f" and "%u %u"; a coordinate that is not
-/// a finite 32-bit float is written as 0.000, as write_scene_point does.
+/// a finite 32-bit float (NaN, infinities, beyond about 3.4e38) is written as
+/// 0.000, so that the file always reads back.
 size_t format_scene_count(char* line, uint16_t count);
 size_t format_scene_point(char* line, double x, double y, double z);
 size_t format_scene_step(char* line, uint16_t point, uint16_t color);
@@ -61,18 +62,6 @@ class SceneTextBuffer {
   size_t used_ = 0;
   bool ok_ = true;
 };
-
-/// Writes a count line. True when the write succeeded.
-bool write_scene_count(std::FILE* out, uint16_t count);
-
-/// Writes a point line. A coordinate that is not a finite 32-bit float (NaN,
-/// infinities, beyond about 3.4e38) is written as 0.000, so that the file
-/// always reads back. True when the write succeeded.
-bool write_scene_point(std::FILE* out, double x, double y, double z);
-
-/// Writes a step line: the point number, then the colour (0 for a move).
-/// True when the write succeeded.
-bool write_scene_step(std::FILE* out, uint16_t point, uint16_t color);
 
 /// A scene being put together in full before it is written, with points kept
 /// in double precision as the writer formats them.

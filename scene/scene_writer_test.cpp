@@ -16,6 +16,23 @@ namespace {
 
 using std::string;
 
+// One line of each kind, as format_scene_*() gives it, written to `out`.
+bool write_scene_count(std::FILE* out, uint16_t count) {
+  char line[kSceneLineRoom];
+  const size_t length = format_scene_count(line, count);
+  return std::fwrite(line, 1, length, out) == length;
+}
+bool write_scene_point(std::FILE* out, double x, double y, double z) {
+  char line[kSceneLineRoom];
+  const size_t length = format_scene_point(line, x, y, z);
+  return std::fwrite(line, 1, length, out) == length;
+}
+bool write_scene_step(std::FILE* out, uint16_t point, uint16_t color) {
+  char line[kSceneLineRoom];
+  const size_t length = format_scene_step(line, point, color);
+  return std::fwrite(line, 1, length, out) == length;
+}
+
 // What `write` puts into a stream, as bytes.
 template <typename Write>
 string written_bytes(Write write, bool expect_ok = true) {
@@ -102,9 +119,12 @@ TEST(SceneWriterTest, FailedWritesAreReported) {
   std::FILE* full = std::fopen("/dev/full", "wb");
   ASSERT_NE(full, nullptr) << "no /dev/full";
   std::setvbuf(full, nullptr, _IONBF, 0);  // every line reaches the device at once
-  EXPECT_FALSE(write_scene_count(full, 1));
-  EXPECT_FALSE(write_scene_point(full, 1, 2, 3));
-  EXPECT_FALSE(write_scene_step(full, 1, 2));
+  SceneTextBuffer lines(full);
+  EXPECT_TRUE(lines.count(1));  // gathered, not yet written
+  EXPECT_TRUE(lines.point(1, 2, 3));
+  EXPECT_TRUE(lines.step(1, 2));
+  EXPECT_FALSE(lines.flush());
+  EXPECT_FALSE(lines.count(1));  // and refused from then on
   SceneDraft draft;
   draft.point(1, 2, 3);
   EXPECT_FALSE(write_scene(full, draft));

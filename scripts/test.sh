@@ -4,7 +4,8 @@
 #   2. the same tests built with AddressSanitizer and UndefinedBehaviorSanitizer;
 #   3. each fuzz target for a bounded time (seconds: $WEFT_FUZZ_SECONDS, default 60);
 #   4. both programs once under valgrind;
-#   5. the layout of the C++ files against .clang-format.
+#   5. the layout of the C++ files against .clang-format, and the includes
+#      against the folders' arrows.
 # Ends with one line: "N passed, N failed". A test that needs a program the
 # machine does not have fails here, never skips (WEFT_REQUIRE_TOOLS=1).
 set -uo pipefail
@@ -66,6 +67,7 @@ if [ -f scripts/valgrind.sh ]; then
   step "valgrind" bash scripts/valgrind.sh build
 fi
 step "layout (scripts/format.sh --check)" bash scripts/format.sh --check
+step "arrows (scripts/arrows.sh)" bash scripts/arrows.sh
 
 for f in "${failures[@]}"; do echo "FAILED: $f"; done
 echo "$passed passed, $failed failed"

@@ -6,7 +6,8 @@
 #   2. the PNG of frame 0 is, pixel for pixel, the first frame the window
 #      shows under Xvfb (the window shows the 640x480 screen scaled by 2):
 #      plain, with the scene on standard input ('-'), with a settings file
-#      (perspective, another size), and with --depth-cue;
+#      (perspective, another size), and with --depth-cue; --steer
+#      --depth-cue shows the export of that size at the window's size;
 #   3. ImageMagick sees as many GIF frames as asked, each with the pause of
 #      the settings as its delay;
 #   4. a signal that ends a long export leaves no temporary file and an old
@@ -94,6 +95,14 @@ first_frame cued --depth-cue icosahedron
 same_as_window cued cued.png
 cmp -s cued.png plain.png && fail "--depth-cue changes nothing"
 echo "ok: the PNG of frame 0 is the window's first frame (plain, from standard input, with settings, depth-cued)"
+# Steering draws at the window's size (1280x960: the figure scaled by 2), so
+# its first picture is the export at that size, depth cue and all.
+first_frame steered --steer --depth-cue icosahedron
+"$SPINVUE" --depth-cue icosahedron --size 1280x960 --png steered.png 2>steered.err ||
+  fail "steered: export status $?"
+differ=$(compare -metric AE steered.window.png steered.png null: 2>&1)
+[ "$differ" = 0 ] || fail "steered: $differ pixels differ between the window and steered.png"
+echo "ok: --steer --depth-cue shows the depth-cued first frame"
 
 # ---- 3. GIF frames and delays ----------------------------------------------
 printf 'delay=130\r\n' >ORVELKA.CFG

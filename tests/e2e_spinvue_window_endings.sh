@@ -7,7 +7,7 @@
 #   2. With delay=-1 (a pause of 65535 ms a frame), ESC ends the run within
 #      a few seconds, not at the end of the pause; an ordinary key in such a
 #      pause does not end it (it freezes the picture at the end of the
-#      pause, as before).
+#      pause, as a key does in a short pause).
 #   3. The X server goes away while the picture runs: one line on standard
 #      error, "spinvue: the display went away; the run ends", status 2,
 #      nothing from the X library.

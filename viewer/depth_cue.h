@@ -5,22 +5,15 @@
 // The pairs of the 16-colour palette: 1/9, 2/10, 3/11, 4/12, 5/13, 6/14 and
 // 7/15 (dark/bright), and dark grey 8 with light grey 7. Colour 7 belongs to
 // two pairs: a line of colour 7 or 15 uses 7/15, a line of colour 8 uses 8/7.
+//
+// draw_scene() and draw_projected() (viewer/projection.h) draw with the cue
+// when given LineColours::kDepthCued: a line is in front when the mean depth
+// of its two ends (point_depth()) is above 0, the depth of the figure's
+// centre; a line at the centre depth or behind it counts as behind.
 #pragma once
 
 #include <cstdint>
 
-#include "platform/line_sink.h"
-#include "viewer/projection.h"
-
 /// The colour a line of colour `color` (0..15) is drawn in when it lies in
 /// front of the centre (`in_front`) or behind it. Colour 0 stays 0.
 uint8_t depth_cued_color(uint8_t color, bool in_front);
-
-/// draw_scene() with the depth cue: the same lines, from the same points,
-/// each in depth_cued_color() of its step's colour. A line is in front when
-/// the mean depth of its two ends (point_depth()) is above 0, the depth of
-/// the figure's centre; a line at the centre depth or behind it counts as
-/// behind. Mode 0 erases in colour 0 as draw_scene() does.
-void draw_scene_depth_cued(const Scene& scene, const ViewState& view,
-                           const PerspectiveView& perspective, float size, int16_t method,
-                           int16_t mode, platform::LineSink& screen);

@@ -7,8 +7,9 @@
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/image_svg.h"
+#include "image/svg.h"
+#include "screen/driver.h"
+#include "viewer/projection.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {
@@ -68,14 +69,15 @@ TEST(DepthCue, TheMeanDepthOfTheEndsDecides) {
     SCOPED_TRACE(std::to_string(c.a) + " " + std::to_string(c.b));
     const Scene scene = scene_of({{c.a, -0.5f, 0}, {c.b, 0.5f, 0}}, {{1, 0}, {2, 4}});
     platform::SvgLines lines;
-    draw_scene_depth_cued(scene, screen_view(), PerspectiveView{}, 170.0f, 0, 1, lines);
+    draw_scene(scene, screen_view(), PerspectiveView{}, 170.0f, 0, 1, lines,
+               LineColours::kDepthCued);
     ASSERT_EQ(lines.segments().size(), 1u);
     EXPECT_EQ(lines.segments()[0].color, c.want);
   }
   // A path that starts with a coloured step: a point's line to itself.
   const Scene first = scene_of({{0.5f, 0, 0}}, {{1, 9}});
   platform::SvgLines lines;
-  draw_scene_depth_cued(first, screen_view(), PerspectiveView{}, 170.0f, 0, 1, lines);
+  draw_scene(first, screen_view(), PerspectiveView{}, 170.0f, 0, 1, lines, LineColours::kDepthCued);
   ASSERT_EQ(lines.segments().size(), 1u);
   EXPECT_EQ(lines.segments()[0].color, 9);
 }
@@ -94,7 +96,7 @@ TEST(DepthCue, SameLinesAsWithoutOnlyTheColoursDiffer) {
       turn(v, angle);
       platform::SvgLines plain, cued;
       draw_scene(scene, v, perspective, 170.0f, method, 1, plain);
-      draw_scene_depth_cued(scene, v, perspective, 170.0f, method, 1, cued);
+      draw_scene(scene, v, perspective, 170.0f, method, 1, cued, LineColours::kDepthCued);
       ASSERT_EQ(plain.segments().size(), cued.segments().size());
       int bright = 0, dark = 0;
       for (size_t i = 0; i < plain.segments().size(); ++i) {
@@ -113,8 +115,8 @@ TEST(DepthCue, SameLinesAsWithoutOnlyTheColoursDiffer) {
 
       // Mode 0 erases what mode 1 drew, every pixel.
       platform::Framebuffer fb;
-      draw_scene_depth_cued(scene, v, perspective, 170.0f, method, 1, fb);
-      draw_scene_depth_cued(scene, v, perspective, 170.0f, method, 0, fb);
+      draw_scene(scene, v, perspective, 170.0f, method, 1, fb, LineColours::kDepthCued);
+      draw_scene(scene, v, perspective, 170.0f, method, 0, fb, LineColours::kDepthCued);
       for (size_t i = 0; i < fb.pixel_count(); ++i) ASSERT_EQ(fb.data()[i], 0) << i;
     }
   }
@@ -124,7 +126,7 @@ TEST(DepthCue, SameLinesAsWithoutOnlyTheColoursDiffer) {
       scene_of({{0, -0.5f, 0}, {20, 0.5f, 0}, {0, 0.5f, 0.5f}}, {{1, 0}, {2, 3}, {3, 3}, {1, 6}});
   platform::SvgLines plain, cued;
   draw_scene(eye, screen_view(), perspective, 170.0f, 1, 1, plain);
-  draw_scene_depth_cued(eye, screen_view(), perspective, 170.0f, 1, 1, cued);
+  draw_scene(eye, screen_view(), perspective, 170.0f, 1, 1, cued, LineColours::kDepthCued);
   ASSERT_EQ(plain.segments().size(), 1u);
   ASSERT_EQ(cued.segments().size(), 1u);
   EXPECT_EQ(cued.segments()[0].x1, plain.segments()[0].x1);

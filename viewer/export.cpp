@@ -10,12 +10,14 @@
 #include <unistd.h>
 
 #include "common/numeric.h"
-#include "platform/atomic_file.h"
-#include "platform/files.h"
-#include "platform/image_png.h"
-#include "platform/image_svg.h"
-#include "platform/std_streams.h"
+#include "common/pc_text.h"
+#include "image/png.h"
+#include "image/svg.h"
+#include "os/atomic_file.h"
+#include "os/files.h"
+#include "os/std_streams.h"
 #include "viewer/export_progress.h"
+#include "viewer/frame.h"
 #include "viewer/html_page.h"
 
 namespace {
@@ -54,21 +56,17 @@ bool write_standard_output(const std::function<bool(std::FILE*)>& write) {
 // not be opened, written or put in place; nothing is then left behind.
 bool write_file(const std::string& path, const std::function<bool(std::FILE*)>& write) {
   if (is_standard_output(path)) return write_standard_output(write);
-  platform::AtomicFile out;
-  std::FILE* file = out.open(path);
+  const platform::SafeWrite done = platform::write_file_safely(path, write);
+  if (done) return true;
   std::string reason;
-  if (file == nullptr) {
-    reason = out.refused() ? out.refusal() : std::strerror(errno);
+  using Outcome = platform::SafeWrite::Outcome;
+  if (done.outcome == Outcome::kRefused) {
+    reason = done.refusal;
+  } else if (done.error != 0) {
+    reason = std::strerror(done.error);
   } else {
-    errno = 0;
-    if (!write(file)) {
-      reason = errno != 0 ? std::strerror(errno) : "the picture could not be encoded";
-      out.discard();
-    } else if (!out.commit()) {
-      reason = std::strerror(errno);
-    }
+    reason = "the picture could not be encoded";
   }
-  if (reason.empty()) return true;
   tell_not_written(path, reason);
   return false;
 }
@@ -163,10 +161,9 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
     start_at(options.frame);
     platform::SvgLines lines;
     draw_frame(viewer, 1, lines);
-    const std::string document =
-        platform::svg_document(options.width, options.height, lines.segments(), platform::kPalette);
     const bool written = write_file(options.svg, [&](std::FILE* file) {
-      return std::fwrite(document.data(), 1, document.size(), file) == document.size();
+      return platform::write_svg(file, options.width, options.height, lines.segments(),
+                                 platform::kPalette);
     });
     if (!written) return kViewerExitNoPicture;
   }

@@ -13,9 +13,9 @@
 #include <cstdint>
 #include <functional>
 
-#include "platform/image_gif.h"
-#include "viewer/animation.h"
+#include "image/gif.h"
 #include "viewer/options.h"
+#include "viewer/viewer.h"
 
 /// The figure's scale (pixels per unit) in a picture of `width` x `height`:
 /// `size` x min(width / 640, height / 480), rounded once to a float.

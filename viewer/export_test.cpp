@@ -1,29 +1,31 @@
-// Export without a screen, through the real spinvue: its PNGs decoded with
-// libpng, its GIFs with giflib, checked pixel by pixel against what the
+// Export without a screen, through run_viewer() as spinvue runs it: its PNGs
+// decoded with libpng, its GIFs with giflib, checked pixel by pixel against what the
 // figure must look like and against the frames the window loop shows (the
 // loop run in this process on the memory driver).
 #include "viewer/export.h"
 
+#include <fcntl.h>
 #include <gif_lib.h>
 #include <gtest/gtest.h>
 #include <png.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
-#include <cstdlib>
 #include <fstream>
 #include <iterator>
 #include <set>
 #include <string>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/image_test_files.h"
+#include "common/pc_text.h"
+#include "image/test_files.h"
+#include "screen/framebuffer.h"
+#include "screen/memory_driver.h"
 #include "tests/support/files.h"
 #include "tests/support/scratch_dir.h"
-#include "viewer/animation.h"
+#include "viewer/spinvue_run.h"
 
 namespace {
 
@@ -138,14 +140,44 @@ class ExportTest : public weft_test::ScratchDirTest {
     weft_test::write_file(dir_ + "/" + name, bytes);
   }
 
-  // Runs spinvue with `args` (a shell word list) in the test's folder, with
-  // no display and no terminal; the exit status, or -1 when it did not exit
-  // normally.
-  int run(const std::string& args) {
-    const std::string command = "cd '" + dir_ + "' && env -u DISPLAY -u WAYLAND_DISPLAY '" +
-                                SPINVUE_PATH "' " + args + " >stdout.txt 2>stderr.txt </dev/null";
-    const int status = std::system(command.c_str());
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  // Runs the viewer in this process with `args` (words split at blanks) in
+  // the test's folder, as the program runs it: standard output and error
+  // into stdout.txt and stderr.txt, standard input from `input` (a file of
+  // the folder, else /dev/null). The exit status.
+  int run(const std::string& args, const std::string& input = "") {
+    std::vector<std::string> words{"spinvue"};
+    for (size_t at = 0; at < args.size();) {
+      const size_t end = std::min(args.find(' ', at), args.size());
+      if (end > at) words.push_back(args.substr(at, end - at));
+      at = end + 1;
+    }
+    std::vector<const char*> argv;
+    for (const std::string& w : words) argv.push_back(w.c_str());
+    argv.push_back(nullptr);
+
+    std::fflush(stdout);
+    std::fflush(stderr);
+    const int saved[3] = {::dup(0), ::dup(1), ::dup(2)};
+    const std::string in = input.empty() ? "/dev/null" : dir_ + "/" + input;
+    const int redirected[3] = {
+        ::open(in.c_str(), O_RDONLY),
+        ::open((dir_ + "/stdout.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644),
+        ::open((dir_ + "/stderr.txt").c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644)};
+    for (int fd = 0; fd < 3; ++fd) {
+      EXPECT_GE(redirected[fd], 0) << "descriptor " << fd;
+      ::dup2(redirected[fd], fd);
+      ::close(redirected[fd]);
+    }
+    std::clearerr(stdin);
+    const int status = run_viewer(static_cast<int>(words.size()), argv.data());
+    std::fflush(stdout);
+    std::fflush(stderr);
+    for (int fd = 0; fd < 3; ++fd) {
+      ::dup2(saved[fd], fd);
+      ::close(saved[fd]);
+    }
+    std::clearerr(stdin);
+    return status;
   }
   bool exists(const std::string& name) const {
     struct stat st;
@@ -322,15 +354,11 @@ TEST_F(ExportTest, SvgHasTheLinesOfTheFrame) {
 
 TEST_F(ExportTest, SceneFromStandardInput) {
   ASSERT_EQ(run("--png file.png elbow.qmz"), 0) << slurp("stderr.txt");
-  const std::string command =
-      "cd '" + dir_ + "' && '" + SPINVUE_PATH + "' - --png piped.png <elbow.qmz 2>stderr.txt";
-  ASSERT_EQ(std::system(command.c_str()), 0) << slurp("stderr.txt");
+  ASSERT_EQ(run("- --png piped.png", "elbow.qmz"), 0) << slurp("stderr.txt");
   EXPECT_EQ(slurp("piped.png"), slurp("file.png"));
   // Not a scene on standard input: refused with a line on standard error.
-  const std::string bad =
-      "cd '" + dir_ + "' && printf '2\\r\\n' | '" + SPINVUE_PATH + "' - --png bad.png 2>stderr.txt";
-  const int status = std::system(bad.c_str());
-  EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == kViewerExitNoScene);
+  write("bad.txt", "2\r\n");
+  EXPECT_EQ(run("- --png bad.png", "bad.txt"), kViewerExitNoScene);
   EXPECT_FALSE(exists("bad.png"));
   EXPECT_NE(slurp("stderr.txt").find("spinvue: -:"), std::string::npos) << slurp("stderr.txt");
 }
@@ -357,6 +385,48 @@ TEST_F(ExportTest, DepthCueBrightensTheFrontAndDarkensTheBack) {
   }
   EXPECT_EQ(cued.count(12), plain.count(4));
   EXPECT_EQ(cued.count(7), plain.count(8));
+}
+
+// --depth-cue reaches every way of showing the figure: the frame loop (the
+// window's and the terminal's, here on the memory driver), steering, and
+// each export show the same first frame, and it is not the plain one.
+TEST_F(ExportTest, DepthCueShowsTheSameFirstFrameEverywhere) {
+  for (const char* scene : {"depths", "cube"}) {
+    SCOPED_TRACE(scene);
+    const std::vector<std::vector<uint8_t>> loop = window_frames({"--depth-cue", scene}, 1);
+    ASSERT_EQ(loop.size(), 1u);
+    EXPECT_NE(loop[0], window_frames({scene}, 1)[0]);
+
+    platform::MemoryDriver steered;
+    steered.queue_event(platform::InputEvent::key_press(27));
+    const char* steer[] = {"spinvue", "--steer", "--depth-cue", scene};
+    ASSERT_EQ(run_viewer(4, steer, 1, &steered), 0);
+    ASSERT_FALSE(steered.event_pictures.empty());
+    EXPECT_EQ(pixels_of(steered.event_pictures[0]), loop[0]) << "--steer";
+
+    ASSERT_EQ(
+        run(std::string("--depth-cue --png c.png --gif c.gif --frames 2 --svg c.svg ") + scene), 0)
+        << slurp("stderr.txt");
+    Picture png;
+    ASSERT_TRUE(read_png(dir_ + "/c.png", png));
+    EXPECT_EQ(png.pixels, loop[0]) << "--png";
+    Animation gif;
+    ASSERT_TRUE(read_gif(dir_ + "/c.gif", gif));
+    ASSERT_EQ(gif.frames.size(), 2u);
+    EXPECT_EQ(gif.frames[0], loop[0]) << "--gif";
+    // The SVG has a line in every colour the PNG shows (lines hidden under
+    // others may add more), and is not the plain one.
+    const std::string svg = slurp("c.svg");
+    for (int color = 1; color < 16; ++color) {
+      if (png.count(color) == 0) continue;
+      char stroke[32];
+      const uint32_t rgb = platform::kPalette[color];
+      std::snprintf(stroke, sizeof stroke, "stroke=\"#%06X\"", static_cast<unsigned>(rgb));
+      EXPECT_NE(svg.find(stroke), std::string::npos) << "--svg " << color;
+    }
+    ASSERT_EQ(run(std::string("--svg plain.svg ") + scene), 0) << slurp("stderr.txt");
+    EXPECT_NE(svg, slurp("plain.svg"));
+  }
 }
 
 TEST_F(ExportTest, BadInputGetsOneLineAndLeavesNoFile) {

@@ -1,16 +1,17 @@
 // A frame of the largest scene the loader accepts, as the viewer draws it,
 // in sixel: small enough to send many times a second (under 100 KB), on
 // every frame of a tumble. The decoding itself is checked pixel for pixel
-// with the encoder (platform/sixel_test.cpp).
+// with the encoder (image/sixel_test.cpp).
 #include <cmath>
 #include <string>
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
-#include "platform/sixel.h"
+#include "common/pc_text.h"
+#include "image/sixel.h"
+#include "screen/framebuffer.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
+#include "viewer/frame.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 #include "viewer/viewer_test_support.h"

@@ -1,8 +1,8 @@
 // spinvue: shows a QMZ scene as a tumbling wire-frame.
 #include <csignal>
 
-#include "platform/std_streams.h"
-#include "viewer/animation.h"
+#include "os/std_streams.h"
+#include "viewer/spinvue_run.h"
 
 int main(int argc, char** argv) {
   platform::open_closed_standard_streams();

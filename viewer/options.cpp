@@ -1,5 +1,6 @@
 #include "viewer/options.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "common/ascii.h"
@@ -20,29 +21,157 @@ bool read_count(const char* text, uint32_t max, uint32_t& value) {
   return true;
 }
 
-// "WxH" (or "WXH"), each side 1..kMaxSide.
-constexpr uint32_t kMaxSide = 8192;
+// "WxH" (or "WXH"), each side 1..kMaxExportSide.
 bool read_size(const char* text, int32_t& width, int32_t& height) {
   const char* x = std::strpbrk(text, "xX");
   if (x == nullptr) return false;
   const std::string w(text, static_cast<size_t>(x - text));
   uint32_t a = 0, b = 0;
-  if (!read_count(w.c_str(), kMaxSide, a) || !read_count(x + 1, kMaxSide, b)) return false;
+  if (!read_count(w.c_str(), kMaxExportSide, a) || !read_count(x + 1, kMaxExportSide, b)) {
+    return false;
+  }
   if (a == 0 || b == 0) return false;
   width = static_cast<int32_t>(a);
   height = static_cast<int32_t>(b);
   return true;
 }
 
-bool is_painter_name(const char* text) {
-  static const char* const kNames[] = {"auto", "kitty", "sixel", "braille", "blocks"};
-  for (const char* name : kNames) {
-    if (std::strcmp(text, name) == 0) return true;
+const std::string kMaxSide = std::to_string(kMaxExportSide);
+const std::string kMaxFrame = std::to_string(kMaxExportFrame);
+const std::string kMaxSeed = std::to_string(UINT32_MAX);
+
+// What an option's value is read into; false with `error` set when the
+// value is refused. `name` is the option as given ("--png").
+using TakeValue = bool (*)(const std::string& name, const char* value, ViewerOptions& options,
+                           std::string& error);
+
+bool take_seed(const std::string&, const char* value, ViewerOptions& o, std::string& error) {
+  if (!read_count(value, UINT32_MAX, o.seed)) {
+    error = "option --seed: '" + std::string(value) + "' is not a number from 0 to " + kMaxSeed;
+    return false;
   }
-  return false;
+  o.have_seed = true;
+  return true;
 }
 
-constexpr uint32_t kMaxFrames = 100000;
+bool take_frame(const std::string&, const char* value, ViewerOptions& o, std::string& error) {
+  uint32_t n = 0;
+  if (!read_count(value, kMaxExportFrame, n)) {
+    error =
+        "option --frame: '" + std::string(value) + "' is not a frame number from 0 to " + kMaxFrame;
+    return false;
+  }
+  o.frame = static_cast<int32_t>(n);
+  o.have_frame = true;
+  return true;
+}
+
+bool take_frames(const std::string&, const char* value, ViewerOptions& o, std::string& error) {
+  uint32_t n = 0;
+  if (!read_count(value, kMaxExportFrame, n) || n == 0) {
+    error = "option --frames: '" + std::string(value) + "' is not a count from 1 to " + kMaxFrame;
+    return false;
+  }
+  o.frames = static_cast<int32_t>(n);
+  return true;
+}
+
+bool take_size(const std::string&, const char* value, ViewerOptions& o, std::string& error) {
+  if (!read_size(value, o.width, o.height)) {
+    error = "option --size: '" + std::string(value) +
+            "' is not WIDTHxHEIGHT with each side from 1 to " + kMaxSide;
+    return false;
+  }
+  o.have_size = true;
+  return true;
+}
+
+bool take_painter(const std::string&, const char* value, ViewerOptions& o, std::string& error) {
+  if (!platform::parse_painter_choice(value, o.painter)) {
+    error = "option --terminal: '" + std::string(value) + "' is not one of " +
+            platform::painter_choice_names();
+    return false;
+  }
+  return true;
+}
+
+// --png, --gif, --svg and --html: a file name into the field `File`.
+template <std::string ViewerOptions::*File>
+bool take_file(const std::string& name, const char* value, ViewerOptions& o, std::string& error) {
+  if (*value == '\0') {
+    error = "option " + name + " needs a file name";
+    return false;
+  }
+  o.*File = value;
+  return true;
+}
+
+// One option of the command line, and its line in --help.
+//
+// The usage text, --help and --version only answer and end the run. Every
+// other option (a switch or an option with a value) is one of those that go
+// beyond the classic command line: with one of them on the line, spinvue
+// refuses an unknown option instead of taking it for a data file name (the
+// classic rule, which shows the usage text and ends with status 0, would
+// let a script believe that an export was written). A new option joins
+// them by its kind.
+struct ViewerOption {
+  enum class Kind { kUsage, kHelp, kVersion, kSwitch, kValue };
+  Kind kind;
+  const char* name;                     // as written: "-h", "--png"
+  const char* argument;                 // the value's name in --help; nullptr for no value
+  std::string help;                     // its line in --help
+  bool ViewerOptions::*flag = nullptr;  // kSwitch, kVersion: the field it sets
+  TakeValue take = nullptr;             // kValue: how its value is read
+  const char* short_name = nullptr;     // another name for it: "-q"
+
+  bool beyond_classic() const { return kind == Kind::kSwitch || kind == Kind::kValue; }
+};
+
+// spinvue's options, in the order --help lists them. A new option is one
+// more line here (and a field of ViewerOptions).
+const std::vector<ViewerOption>& option_table() {
+  using K = ViewerOption::Kind;
+  static const std::vector<ViewerOption> kOptions = {
+      {K::kUsage, "-h", nullptr, "the usage text alone"},
+      {K::kHelp, "--help", nullptr, "the usage text and these options"},
+      {K::kVersion, "--version", nullptr, "the version", &ViewerOptions::version},
+      {K::kSwitch, "--quiet", nullptr, "no progress line during a long export",
+       &ViewerOptions::quiet, nullptr, "-q"},
+      {K::kSwitch, "--steer", nullptr, "turn the figure with the keys and the mouse",
+       &ViewerOptions::steer},
+      {K::kSwitch, "--depth-cue", nullptr, "near lines bright, far lines dark",
+       &ViewerOptions::depth_cue},
+      {K::kValue, "--terminal", "HOW", "painting: " + platform::painter_choice_names() + " (auto)",
+       nullptr, take_painter},
+      {K::kValue, "--seed", "N", "seed of the random turns, 0 to " + kMaxSeed + " (the clock)",
+       nullptr, take_seed},
+      {K::kValue, "--png", "FILE", "write the frame as a PNG picture, without a screen", nullptr,
+       take_file<&ViewerOptions::png>},
+      {K::kValue, "--svg", "FILE", "write the frame's lines as an SVG drawing", nullptr,
+       take_file<&ViewerOptions::svg>},
+      {K::kValue, "--gif", "FILE", "write --frames N frames as an animated GIF", nullptr,
+       take_file<&ViewerOptions::gif>},
+      {K::kValue, "--html", "FILE", "write a page that shows the figure tumbling", nullptr,
+       take_file<&ViewerOptions::html>},
+      {K::kValue, "--frames", "N", "how many frames --gif writes, 1 to " + kMaxFrame, nullptr,
+       take_frames},
+      {K::kValue, "--frame", "N",
+       "frame of --png, --svg; first of --gif, 0 to " + kMaxFrame + " (0)", nullptr, take_frame},
+      {K::kValue, "--size", "WxH", "export size, each side 1 to " + kMaxSide + " (640x480)",
+       nullptr, take_size},
+  };
+  return kOptions;
+}
+
+const ViewerOption* find_option(const std::string& name) {
+  for (const ViewerOption& option : option_table()) {
+    if (name == option.name || (option.short_name != nullptr && name == option.short_name)) {
+      return &option;
+    }
+  }
+  return nullptr;
+}
 
 }  // namespace
 
@@ -51,6 +180,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
   options = ViewerOptions{};
   options.classic.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "spinvue");
   bool options_ended = false;
+  std::string unknown;  // the first word that looks like an option and is none
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const char* arg = argv[i];
     if (options_ended || arg[0] != '-' || arg[1] == '\0') {
@@ -59,14 +189,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
     }
     if (std::strcmp(arg, "--") == 0) {
       options_ended = true;
-      continue;
-    }
-    if (std::strcmp(arg, "-h") == 0 || std::strcmp(arg, "--help") == 0) {
-      options.help = true;
-      continue;
-    }
-    if (std::strcmp(arg, "-q") == 0) {
-      options.quiet = true;
+      options.literal_from = options.classic.size();
       continue;
     }
     // A long option, with its value after '=' or in the next argument.
@@ -77,33 +200,31 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       value = arg + equals + 1;
       name.resize(equals);
     }
-    struct Flag {
-      const char* name;
-      bool* target;
-    };
-    const Flag flags[] = {{"--version", &options.version},
-                          {"--quiet", &options.quiet},
-                          {"--steer", &options.steer},
-                          {"--depth-cue", &options.depth_cue}};
-    bool known = false;
-    for (const Flag& flag : flags) {
-      if (name == flag.name) {
+    const ViewerOption* option = find_option(name);
+    using K = ViewerOption::Kind;
+    // -h and --help only as they stand; not ours: an argument as on the
+    // classic command line (which takes any '-' word for the usage text).
+    if (option != nullptr && (option->kind == K::kUsage || option->kind == K::kHelp)) {
+      if (value != nullptr) option = nullptr;
+    }
+    if (option == nullptr) {
+      if (unknown.empty()) unknown = name;
+      options.classic.push_back(arg);
+      continue;
+    }
+    if (option->beyond_classic()) options.strict = true;
+    switch (option->kind) {
+      case K::kHelp: options.list_options = true; [[fallthrough]];
+      case K::kUsage: options.help = true; continue;
+      case K::kVersion:
+      case K::kSwitch:
         if (value != nullptr) {
           error = "option " + name + " takes no value";
           return false;
         }
-        *flag.target = true;
-        known = true;
-      }
-    }
-    if (known) continue;
-    static const char* const kValued[] = {"--seed",  "--png",    "--gif",  "--svg",     "--html",
-                                          "--frame", "--frames", "--size", "--terminal"};
-    for (const char* valued : kValued) known = known || name == valued;
-    if (!known) {
-      // Not one of ours: an argument as on the classic command line.
-      options.classic.push_back(arg);
-      continue;
+        options.*(option->flag) = true;
+        continue;
+      case K::kValue: break;
     }
     if (value == nullptr) {
       if (i + 1 >= argc || argv[i + 1] == nullptr) {
@@ -112,54 +233,11 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       }
       value = argv[++i];
     }
-    uint32_t n = 0;
-    if (name == "--seed") {
-      if (!read_count(value, UINT32_MAX, n)) {
-        error = "option --seed: '" + std::string(value) + "' is not a number from 0 to 4294967295";
-        return false;
-      }
-      options.have_seed = true;
-      options.seed = n;
-    } else if (name == "--frame") {
-      if (!read_count(value, kMaxFrames, n)) {
-        error = "option --frame: '" + std::string(value) + "' is not a frame number from 0 to " +
-                std::to_string(kMaxFrames);
-        return false;
-      }
-      options.frame = static_cast<int32_t>(n);
-      options.have_frame = true;
-    } else if (name == "--frames") {
-      if (!read_count(value, kMaxFrames, n) || n == 0) {
-        error = "option --frames: '" + std::string(value) + "' is not a count from 1 to " +
-                std::to_string(kMaxFrames);
-        return false;
-      }
-      options.frames = static_cast<int32_t>(n);
-    } else if (name == "--size") {
-      if (!read_size(value, options.width, options.height)) {
-        error = "option --size: '" + std::string(value) +
-                "' is not WIDTHxHEIGHT with each side from 1 to 8192";
-        return false;
-      }
-      options.have_size = true;
-    } else if (name == "--terminal") {
-      if (!is_painter_name(value)) {
-        error = "option --terminal: '" + std::string(value) +
-                "' is not one of auto, kitty, sixel, braille, blocks";
-        return false;
-      }
-      options.terminal = value;
-    } else {
-      if (*value == '\0') {
-        error = "option " + name + " needs a file name";
-        return false;
-      }
-      std::string& target = name == "--png"   ? options.png
-                            : name == "--gif" ? options.gif
-                            : name == "--svg" ? options.svg
-                                              : options.html;
-      target = value;
-    }
+    if (!option->take(name, value, options, error)) return false;
+  }
+  if (options.strict && !unknown.empty()) {
+    error = "unknown option " + unknown + "; spinvue --help lists the options";
+    return false;
   }
   // Options that only mean something together.
   if (!options.gif.empty() && options.frames == 0) {
@@ -184,4 +262,21 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
     return false;
   }
   return true;
+}
+
+std::string viewer_options_help() {
+  std::string text = "\nOptions, anywhere on the line (a value as --name=VALUE or --name VALUE):\n";
+  for (const ViewerOption& option : option_table()) {
+    std::string left = option.short_name != nullptr ? std::string("  ") + option.short_name + ", "
+                       : option.name[1] == '-'      ? "      "
+                                                    : "  ";
+    left += option.name;
+    if (option.argument != nullptr) left = left + " " + option.argument;
+    left.resize(std::max<size_t>(left.size() + 2, 24), ' ');
+    text += left + option.help + "\n";
+  }
+  text +=
+      "\nWith --png, --svg or --gif nothing is shown: the pictures are written and\n"
+      "spinvue ends; frame N is the picture the window shows after N turns.\n";
+  return text;
 }

@@ -6,15 +6,20 @@
 // are ignored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
 
+#include "terminal/probe.h"
+
 /// What the command line asked for. Every field keeps its default when its
-/// option is not given, so that a classic command line runs as before.
+/// option is not given, so that a classic command line runs as it does without
+/// options.
 struct ViewerOptions {
-  bool help = false;     ///< --help, -h: the usage text
-  bool version = false;  ///< --version: one line with the version
+  bool help = false;          ///< --help, -h: the usage text
+  bool list_options = false;  ///< --help: the options after the usage text
+  bool version = false;       ///< --version: one line with the version
 
   bool have_seed = false;  ///< --seed N: the random turns start from N
   uint32_t seed = 0;
@@ -24,7 +29,7 @@ struct ViewerOptions {
   bool depth_cue = false;  ///< --depth-cue: near lines bright, far lines dark
 
   /// --terminal=auto|kitty|sixel|braille|blocks: how the terminal view paints.
-  std::string terminal = "auto";
+  platform::PainterChoice painter = platform::PainterChoice::kAuto;
 
   // Export without a screen ("" when not asked for).
   std::string png;          ///< --png FILE
@@ -41,6 +46,13 @@ struct ViewerOptions {
   /// The classic arguments in order: the program's name, then the data file
   /// and the settings file when given (and whatever followed them).
   std::vector<const char*> classic;
+  /// The index in `classic` of the first argument that came after "--"
+  /// (SIZE_MAX when there was none).
+  size_t literal_from = SIZE_MAX;
+  /// An option beyond the classic command line was given (any but -h,
+  /// --help and --version): an unknown option is then refused, and a name
+  /// after "--" is a name, never a request for the usage text.
+  bool strict = false;
 
   /// A picture is asked for (--frame and --size go with these).
   bool exporting_pictures() const { return !png.empty() || !gif.empty() || !svg.empty(); }
@@ -54,6 +66,17 @@ struct ViewerOptions {
 /// its value is not valid, or it needs another option that is not given:
 /// --gif needs --frames and --frames needs --gif; --frame and --size need an
 /// export (--png, --gif or --svg); only one export may name "-" (standard
-/// output).
+/// output). Also false when a word that looks like an option (a '-' and
+/// more, before "--") is none of spinvue's and an option beyond the classic
+/// command line is given (`strict`); without one, such a word is a classic
+/// argument, as it always was.
 bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& options,
                           std::string& error);
+
+/// Limits of the options' values.
+constexpr uint32_t kMaxExportSide = 8192;     ///< --size: each side 1..8192 pixels
+constexpr uint32_t kMaxExportFrame = 100000;  ///< --frame 0..100000, --frames 1..100000
+
+/// The options part of --help, one line an option from the option table,
+/// written after the usage text.
+std::string viewer_options_help();

@@ -33,7 +33,7 @@ TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
       {{"cube"}, {"cube"}},
       {{"cube", "my.cfg", "extra"}, {"cube", "my.cfg", "extra"}},
       {{"-"}, {"-"}},    // the scene from standard input
-      {{"-?"}, {"-?"}},  // shows the usage text as before
+      {{"-?"}, {"-?"}},  // shows the usage text, as "?" does
       {{"/?"}, {"/?"}},
       {{"--bogus", "x"}, {"--bogus", "x"}},  // not ours: left to the classic rules
       {{"--", "--seed", "-h"}, {"--seed", "-h"}},
@@ -45,7 +45,7 @@ TEST(ViewerOptions, ClassicCommandLinesPassThroughUntouched) {
     EXPECT_FALSE(p.options.help);
     EXPECT_FALSE(p.options.have_seed);
     EXPECT_FALSE(p.options.exporting());
-    EXPECT_EQ(p.options.terminal, "auto");
+    EXPECT_EQ(p.options.painter, platform::PainterChoice::kAuto);
   }
 }
 
@@ -71,7 +71,7 @@ TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   EXPECT_TRUE(o.steer);
   EXPECT_TRUE(o.depth_cue);
   EXPECT_TRUE(o.version);
-  EXPECT_EQ(o.terminal, "sixel");
+  EXPECT_EQ(o.painter, platform::PainterChoice::kSixel);
   EXPECT_TRUE(o.quiet);
   EXPECT_TRUE(parse({"--quiet"}).options.quiet);
   EXPECT_FALSE(parse({"cube"}).options.quiet);
@@ -135,6 +135,55 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
     EXPECT_NE(p.error.find(c.names), std::string::npos) << p.error;
     EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
   }
+}
+
+// With any option beyond the classic command line, a word that looks like
+// an option and is none is refused (a script must not take a mistyped
+// option for a written export); without one, the classic rule stands.
+TEST(ViewerOptions, UnknownOptionRefusedBesideSpinvuesOwn) {
+  const struct {
+    std::vector<const char*> args;
+    const char* unknown;  // nullptr: accepted
+  } cases[] = {
+      {{"--png", "x.png", "--sed", "5", "cube"}, "--sed"},
+      {{"--png", "x.png", "--bogus", "cube"}, "--bogus"},
+      {{"cube", "--bogus=1", "--steer"}, "--bogus"},
+      {{"-x", "--depth-cue", "cube"}, "-x"},
+      {{"--seed", "3", "-?"}, "-?"},
+      {{"-q", "--frames2", "cube"}, "--frames2"},
+      {{"--terminal=sixel", "--stere"}, "--stere"},
+      {{"--html", "p.html", "--help=x"}, "--help"},
+      // The first unknown one is named.
+      {{"--svg", "s.svg", "--one", "--two"}, "--one"},
+      // After "--" a word is a name, whatever it looks like.
+      {{"--png", "x.png", "--", "--weird.qmz"}, nullptr},
+      {{"--steer", "cube", "--", "-x.cfg"}, nullptr},
+      // Without spinvue's own options: classic arguments, as ever.
+      {{"--bogus", "cube"}, nullptr},
+      {{"--version", "--bogus"}, nullptr},
+      {{"-h", "--bogus"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    if (c.unknown == nullptr) {
+      EXPECT_TRUE(p.ok) << c.args[0] << ": " << p.error;
+      continue;
+    }
+    EXPECT_FALSE(p.ok) << c.unknown;
+    EXPECT_EQ(p.error,
+              std::string("unknown option ") + c.unknown + "; spinvue --help lists the options");
+  }
+  // Which options make the line strict: all but -h, --help and --version.
+  EXPECT_TRUE(parse({"--png", "x.png"}).options.strict);
+  EXPECT_TRUE(parse({"--quiet"}).options.strict);
+  EXPECT_TRUE(parse({"--terminal", "auto"}).options.strict);
+  EXPECT_FALSE(parse({"--version", "cube"}).options.strict);
+  EXPECT_FALSE(parse({"-h"}).options.strict);
+  EXPECT_FALSE(parse({"--help", "cube"}).options.strict);
+  // Where the names after "--" begin.
+  EXPECT_EQ(parse({"--steer", "--", "a", "b"}).options.literal_from, 1u);
+  EXPECT_EQ(parse({"a", "--", "b"}).options.literal_from, 2u);
+  EXPECT_EQ(parse({"a", "b"}).options.literal_from, SIZE_MAX);
 }
 
 TEST(ViewerOptions, LargestValuesAccepted) {

@@ -9,7 +9,8 @@
 #endif
 
 #include "common/numeric.h"
-#include "platform/graphics.h"
+#include "screen/driver.h"
+#include "viewer/depth_cue.h"
 
 namespace {
 
@@ -410,8 +411,34 @@ bool project_perspective(const ViewState& view, const PerspectiveView& pv, float
   return true;
 }
 
+namespace {
+
+// The depths of the points project_scene() projects, for the depth cue.
+void keep_depths(const Scene& scene, const ViewState& view, std::vector<float>& depths) {
+  depths.resize(static_cast<size_t>(scene.point_count) + 1);
+  const ScenePoint* points = scene.points.get();
+  if (scene.point_count <= scene.path_count) {
+    for (int i = 1; i <= scene.point_count; ++i) {
+      depths[i] = point_depth(view, points[i].x, points[i].y, points[i].z);
+    }
+    return;
+  }
+  for (int i = 1; i <= scene.path_count; ++i) {
+    const int n = scene.path[i].point;
+    if (n < 1 || n > scene.point_count) continue;
+    depths[n] = point_depth(view, points[n].x, points[n].y, points[n].z);
+  }
+}
+
+}  // namespace
+
 void project_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                   float size, int16_t method, ProjectedScene& out) {
+                   float size, int16_t method, ProjectedScene& out, LineColours colours) {
+  if (colours == LineColours::kDepthCued) {
+    keep_depths(scene, view, out.depths);
+  } else {
+    out.depths.clear();
+  }
   const float pixels_per_unit = usable_size(size);
   const bool use_perspective = method != 0;
   out.points.resize(static_cast<size_t>(scene.point_count) + 1);
@@ -442,16 +469,22 @@ void project_scene(const Scene& scene, const ViewState& view, const PerspectiveV
 namespace {
 
 // The path drawn into a framebuffer (its line() called directly) or any
-// other sink.
-template <typename Sink>
+// other sink; with kDepthCued each line in depth_cued_color() of its step's
+// colour, in front when the mean depth of its two ends is above 0 (the
+// depth of the figure's centre), behind otherwise.
+template <bool kDepthCued, typename Sink>
 bool draw_path(const Scene& scene, const ProjectedScene& projected, int16_t mode, Sink& screen) {
-  if (projected.points.size() != static_cast<size_t>(scene.point_count) + 1) return false;
+  const size_t places = static_cast<size_t>(scene.point_count) + 1;
+  if (projected.points.size() != places) return false;
+  if (kDepthCued && projected.depths.size() != places) return false;
   const ScreenPoint* points = projected.points.data();
+  const float* depths = projected.depths.data();
   const int point_count = scene.point_count;
   const PathStep* path = scene.path.get();
 
   bool have_previous = false;
   ScreenPoint previous{0, 0, 0};
+  float previous_depth = 0.0f;
   bool drew = false;
   uint8_t last_color = 0;
   for (int i = 1; i <= scene.path_count; ++i) {
@@ -460,16 +493,28 @@ bool draw_path(const Scene& scene, const ProjectedScene& projected, int16_t mode
     // us read outside the point table either.
     if (step.point < 1 || step.point > point_count) continue;
     const ScreenPoint p = points[step.point];
+    const float depth = kDepthCued ? depths[step.point] : 0.0f;
     if (step.color != 0) {
       // A path that starts drawing starts at this point.
-      if (!have_previous) previous = p;
+      if (!have_previous) {
+        previous = p;
+        previous_depth = depth;
+      }
       if (p.visible != 0 && previous.visible != 0) {
-        last_color = mode != 0 ? static_cast<uint8_t>(step.color & 15) : uint8_t{0};
+        const uint8_t color = static_cast<uint8_t>(step.color & 15);
+        if (mode == 0) {
+          last_color = 0;
+        } else if (kDepthCued) {
+          last_color = depth_cued_color(color, static_cast<double>(previous_depth) + depth > 0.0);
+        } else {
+          last_color = color;
+        }
         drew = true;
         screen.line(previous.x, previous.y, p.x, p.y, last_color);
       }
     }
     previous = p;
+    previous_depth = depth;
     have_previous = true;
   }
   // The drawing colour is left as the last line's, as setcolor() per line
@@ -480,31 +525,41 @@ bool draw_path(const Scene& scene, const ProjectedScene& projected, int16_t mode
   return drew;
 }
 
+template <typename Sink>
+bool draw_path(const Scene& scene, const ProjectedScene& projected, int16_t mode, Sink& screen,
+               LineColours colours) {
+  if (colours == LineColours::kDepthCued) {
+    return draw_path<true>(scene, projected, mode, screen);
+  }
+  return draw_path<false>(scene, projected, mode, screen);
+}
+
 }  // namespace
 
 bool draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
-                    platform::Framebuffer& screen) {
-  return draw_path(scene, projected, mode, screen);
+                    platform::Framebuffer& screen, LineColours colours) {
+  return draw_path(scene, projected, mode, screen, colours);
 }
 
 bool draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
-                    platform::LineSink& sink) {
-  return draw_path(scene, projected, mode, sink);
+                    platform::LineSink& sink, LineColours colours) {
+  return draw_path(scene, projected, mode, sink, colours);
 }
 
 void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                float size, int16_t method, int16_t mode, platform::Framebuffer& screen) {
-  // One buffer per thread, kept between calls: no allocation per frame.
-  static thread_local ProjectedScene projected;
-  project_scene(scene, view, perspective, size, method, projected);
-  draw_projected(scene, projected, mode, screen);
+                float size, int16_t method, int16_t mode, platform::Framebuffer& screen,
+                LineColours colours) {
+  ProjectedScene projected;
+  project_scene(scene, view, perspective, size, method, projected, colours);
+  draw_projected(scene, projected, mode, screen, colours);
 }
 
 void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                float size, int16_t method, int16_t mode, platform::LineSink& sink) {
-  static thread_local ProjectedScene projected;
-  project_scene(scene, view, perspective, size, method, projected);
-  draw_projected(scene, projected, mode, sink);
+                float size, int16_t method, int16_t mode, platform::LineSink& sink,
+                LineColours colours) {
+  ProjectedScene projected;
+  project_scene(scene, view, perspective, size, method, projected, colours);
+  draw_projected(scene, projected, mode, sink, colours);
 }
 
 float point_depth(const ViewState& view, float x, float y, float z) {

@@ -4,8 +4,8 @@
 #include <cstdint>
 #include <vector>
 
-#include "platform/graphics.h"
-#include "platform/line_sink.h"
+#include "common/line_sink.h"
+#include "screen/framebuffer.h"
 #include "viewer/scene_file.h"
 
 /// The turn of the figure and the screen centre. The angles (radians) are
@@ -61,46 +61,55 @@ struct ScreenPoint {
   uint8_t visible = 0;
 };
 
+/// How a drawing colours its lines.
+enum class LineColours : uint8_t {
+  kSteps,      ///< each line in its step's colour (its low four bits)
+  kDepthCued,  ///< that colour's bright or dark member, by the line's depth (depth_cue.h)
+};
+
 /// The screen places of a scene's points for one view, by point number
 /// (entry 0 unused): what draw_scene() works out before it draws. The erase
 /// that follows a drawing in the same view can draw from it again.
 struct ProjectedScene {
   std::vector<ScreenPoint> points;
-  /// Set by the viewer's drawing: the screen was all background before the
-  /// drawing from these places, so the erase that follows it (the same lines
-  /// in colour 0, nothing drawn in between) leaves the screen all background.
-  bool drawn_on_clear_screen = false;
-  /// Set by the viewer's drawing: it drew at least one line (so the erase
-  /// leaves the drawing colour 0).
-  bool drew_a_line = false;
+  /// With LineColours::kDepthCued: each point's point_depth(), by point
+  /// number as `points`; empty otherwise.
+  std::vector<float> depths;
 };
 
 /// Projects the points of `scene` (each once; with more points than path
 /// steps only those the path names) as draw_scene() does: `method` 0 in
 /// parallel, otherwise in perspective. Every place is the one
 /// project_parallel() or project_perspective() gives, with `size` kept finite.
+/// With LineColours::kDepthCued it also keeps each such point's depth.
 void project_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                   float size, int16_t method, ProjectedScene& out);
+                   float size, int16_t method, ProjectedScene& out,
+                   LineColours colours = LineColours::kSteps);
 
 /// Draws the path of `scene` from the places in `projected` (made by
-/// project_scene() for this scene) as draw_scene() does, mode 0 in colour 0.
-/// A framebuffer's drawing colour is left as the last line's. True when it
-/// drew a line.
+/// project_scene() for this scene, with the same `colours`) as draw_scene()
+/// does, mode 0 in colour 0. A framebuffer's drawing colour is left as the
+/// last line's. True when it drew a line; nothing is drawn from places made
+/// for another scene, nor depth-cued without the depths.
 bool draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
-                    platform::Framebuffer& screen);
+                    platform::Framebuffer& screen, LineColours colours = LineColours::kSteps);
 bool draw_projected(const Scene& scene, const ProjectedScene& projected, int16_t mode,
-                    platform::LineSink& sink);
+                    platform::LineSink& sink, LineColours colours = LineColours::kSteps);
 
 /// Walks the path and draws it into `screen` (a framebuffer, or any other
 /// LineSink) line by line: mode not 0 in the steps' colours (their low four
-/// bits), mode 0 in colour 0 (which erases what the same call with mode 1
+/// bits; with LineColours::kDepthCued, the bright or dark member of that
+/// colour), mode 0 in colour 0 (which erases what the same call with mode 1
 /// drew). `method` 0 projects in parallel, otherwise in perspective. A
 /// coloured first step draws from its own point; a line with an end at or
-/// behind the eye is left out.
+/// behind the eye is left out. project_scene() then draw_projected(), into
+/// a buffer of its own: the frame loop keeps one (draw_frame()).
 void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                float size, int16_t method, int16_t mode, platform::Framebuffer& screen);
+                float size, int16_t method, int16_t mode, platform::Framebuffer& screen,
+                LineColours colours = LineColours::kSteps);
 void draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& perspective,
-                float size, int16_t method, int16_t mode, platform::LineSink& sink);
+                float size, int16_t method, int16_t mode, platform::LineSink& sink,
+                LineColours colours = LineColours::kSteps);
 
 /// How far (x, y, z) lies towards the eye once turned, in normalised units:
 /// positive in front of the plane through the figure's centre (the origin),

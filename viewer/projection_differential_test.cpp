@@ -1,6 +1,7 @@
 // draw_scene(), and project_scene() with draw_projected(), against the
-// drawing as first written: every path step projected on its own, one
-// setcolor() and line() a step. Same pixels, same drawing colour left, for
+// reference drawing (reference_draw_scene() below): every path step
+// projected on its own, one setcolor() and line() a step, the plainest
+// reading of the rules. Same pixels, same drawing colour left, for
 // random scenes, views, sizes and both projections, and an erase drawn from
 // the kept projection leaves what erasing afresh leaves.
 #include <gtest/gtest.h>
@@ -13,8 +14,8 @@
 #include <string>
 
 #include "common/numeric.h"
-#include "platform/graphics.h"
-#include "platform/line_reference.h"
+#include "screen/framebuffer.h"
+#include "screen/line_reference.h"
 #include "viewer/projection.h"
 
 namespace {
@@ -43,14 +44,15 @@ double dot(const float (&p)[3], const float (&q)[3]) {
          static_cast<double>(p[2]) * q[2];
 }
 
-void old_parallel(const ViewState& v, float size, const ScenePoint& p, int16_t& sx, int16_t& sy) {
+void reference_parallel(const ViewState& v, float size, const ScenePoint& p, int16_t& sx,
+                        int16_t& sy) {
   const Turned r = turn(v, p.x, p.y, p.z);
   sx = trunc_to_int16_clamped(static_cast<double>(size) * r.a + v.screen_cx);
   sy = trunc_to_int16_clamped(v.screen_cy - static_cast<double>(size) * r.b);
 }
 
-bool old_perspective(const ViewState& v, const PerspectiveView& pv, float size, const ScenePoint& p,
-                     int16_t& sx, int16_t& sy) {
+bool reference_perspective(const ViewState& v, const PerspectiveView& pv, float size,
+                           const ScenePoint& p, int16_t& sx, int16_t& sy) {
   const Turned turned = turn(v, p.x, p.y, p.z);
   const float r[3] = {turned.h, turned.a, turned.b};
   const double denominator = 1.0 - (dot(pv.plane_normal, r) + pv.plane_offset) /
@@ -71,8 +73,8 @@ bool old_perspective(const ViewState& v, const PerspectiveView& pv, float size, 
   return true;
 }
 
-void old_draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& pv,
-                    float size, int16_t method, int16_t mode, platform::Framebuffer& screen) {
+void reference_draw_scene(const Scene& scene, const ViewState& view, const PerspectiveView& pv,
+                          float size, int16_t method, int16_t mode, platform::Framebuffer& screen) {
   float pixels = size;
   if (std::isnan(pixels)) pixels = 0.0f;
   pixels = std::fmax(-FLT_MAX, std::fmin(FLT_MAX, pixels));
@@ -84,8 +86,8 @@ void old_draw_scene(const Scene& scene, const ViewState& view, const Perspective
     const ScenePoint& p = scene.points[step.point];
     int16_t x = 0, y = 0;
     bool visible = true;
-    if (method != 0) visible = old_perspective(view, pv, pixels, p, x, y);
-    else old_parallel(view, pixels, p, x, y);
+    if (method != 0) visible = reference_perspective(view, pv, pixels, p, x, y);
+    else reference_parallel(view, pixels, p, x, y);
     if (step.color != 0) {
       if (!have_previous) {
         px = x;
@@ -181,7 +183,7 @@ TEST(DrawDifferential, SamePixelsAsStepByStepProjection) {
                        ", method " + std::to_string(method));
           platform::Framebuffer want, got, kept;
           want.setcolor(3), got.setcolor(3), kept.setcolor(3);
-          old_draw_scene(scene, view, pv, size, method, 1, want);
+          reference_draw_scene(scene, view, pv, size, method, 1, want);
           draw_scene(scene, view, pv, size, method, 1, got);
           ProjectedScene projected;
           project_scene(scene, view, pv, size, method, projected);
@@ -198,7 +200,7 @@ TEST(DrawDifferential, SamePixelsAsStepByStepProjection) {
           // projection as from a fresh one.
           want.line(0, 0, 639, 479, 14), got.line(0, 0, 639, 479, 14),
               kept.line(0, 0, 639, 479, 14);
-          old_draw_scene(scene, view, pv, size, method, 0, want);
+          reference_draw_scene(scene, view, pv, size, method, 0, want);
           draw_scene(scene, view, pv, size, method, 0, got);
           draw_projected(scene, projected, 0, kept);
           ASSERT_TRUE(same(want, got));
@@ -295,8 +297,8 @@ TEST(ProjectionDifferential, EveryPlaceAsThePointByPointProjection) {
           const ScenePoint& p = scene.points[i];
           int16_t x = 0, y = 0;
           bool shown = true;
-          if (method == 0) old_parallel(view, pixels, p, x, y);
-          else shown = old_perspective(view, pv, pixels, p, x, y);
+          if (method == 0) reference_parallel(view, pixels, p, x, y);
+          else shown = reference_perspective(view, pv, pixels, p, x, y);
           const ScreenPoint& got = projected.points[static_cast<size_t>(i)];
           ASSERT_EQ(got.visible, shown ? 1 : 0)
               << "point " << i << " (" << p.x << ", " << p.y << ", " << p.z << ") method " << method

@@ -6,8 +6,8 @@
 #include <limits>
 #include <string>
 
-#include "platform/graphics.h"
-#include "platform/image_svg.h"
+#include "image/svg.h"
+#include "screen/framebuffer.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {

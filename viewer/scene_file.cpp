@@ -3,7 +3,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "platform/files.h"
+#include "os/files.h"
 
 int16_t load_scene(Scene& scene, const char* name, SceneLoad* outcome) {
   const SceneLoad load = std::strcmp(name, "-") == 0

@@ -8,7 +8,7 @@
 #include "common/decimal.h"
 #include "common/numeric.h"
 #include "common/text.h"
-#include "platform/files.h"
+#include "os/files.h"
 
 namespace {
 
@@ -135,15 +135,11 @@ int16_t read_config_file(ViewerSettings& settings, const char* name) {
   }
   std::memcpy(file_name, name, length);
   file_name[length] = '\0';
-  if (str_find_char('.', file_name) < 0) {
-    static const char kExtension[] = ".CFG";
-    // A name that leaves no room for the extension is not read at all, rather
-    // than opened under a cut-down name.
-    if (length + sizeof kExtension > kNameField) {
-      errno = ENAMETOOLONG;
-      return 0;
-    }
-    std::memcpy(file_name + length, kExtension, sizeof kExtension);
+  // A name that leaves no room for the extension is not read at all, rather
+  // than opened under a cut-down name.
+  if (!str_add_default_extension(file_name, sizeof file_name, ".CFG")) {
+    errno = ENAMETOOLONG;
+    return 0;
   }
 
   std::FILE* in = platform::open_case_blind(file_name, "rb");

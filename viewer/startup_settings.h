@@ -2,7 +2,14 @@
 // file name from the command line.
 #pragma once
 
+#include <string>
+
 #include "viewer/settings.h"
+
+/// Why a name of a data or settings file that does not fit its 200-byte
+/// field is refused: "the name is too long (at most 199 characters with its
+/// extension)".
+std::string name_too_long_reason();
 
 /// Applies, in this order, "ORVELKA.CFG", the settings file named by argv[2]
 /// (when argc > 2) and the data file name argv[1] (when argc > 1), which

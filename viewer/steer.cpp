@@ -4,7 +4,8 @@
 #include <cmath>
 
 #include "common/numeric.h"
-#include "platform/keys.h"
+#include "screen/keys.h"
+#include "viewer/frame.h"
 
 namespace {
 
@@ -36,6 +37,7 @@ void rotate_pair(double (&p)[3], double (&q)[3], double t) {
 Steering::Steering(Viewer& viewer)
     : viewer_(viewer),
       start_view_(viewer.view),
+      start_size_(viewer.settings.size),
       start_method_(viewer.settings.method),
       method_(viewer.settings.method) {
   setup_perspective(viewer_.perspective);  // p may switch to it at any time
@@ -138,14 +140,16 @@ void Steering::resize(int width, int height) {
 }
 
 float Steering::size() const {
-  const float start = viewer_.settings.size;
+  const float start = start_size_;
   if (zoom_level_ == 0 && fit_ == 1.0) return start;
   return to_float32(static_cast<double>(start) * std::pow(kSteerZoomFactor, zoom_level_) * fit_);
 }
 
 void Steering::draw() {
+  viewer_.settings.size = size();
+  viewer_.settings.method = method_;
   viewer_.screen.clear();
-  draw_scene(viewer_.scene, viewer_.view, viewer_.perspective, size(), method_, 1, viewer_.screen);
+  draw_frame(viewer_, 1, viewer_.screen);
 }
 
 bool Steering::apply(const InputEvent& e) {

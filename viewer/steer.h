@@ -12,8 +12,8 @@
 
 #include <cstdint>
 
-#include "platform/graphics.h"
-#include "viewer/animation.h"
+#include "screen/driver.h"
+#include "viewer/viewer.h"
 
 /// The turn of one arrow key press: 5 degrees, in radians.
 constexpr double kSteerKeyTurn = 5.0 * 3.14159265358979323846 / 180.0;
@@ -62,7 +62,8 @@ class Steering {
   /// Pixels per unit of the figure as drawn now.
   float size() const;
 
-  /// Draws the figure on a cleared viewer.screen.
+  /// Draws the figure on a cleared viewer.screen with draw_frame(), after
+  /// setting viewer.settings' size and method to the ones steered to.
   void draw();
 
  private:
@@ -71,6 +72,7 @@ class Steering {
 
   Viewer& viewer_;
   ViewState start_view_;
+  float start_size_;  // pixels per unit at zoom 0 on 640 x 480
   int16_t start_method_;
   int16_t method_;
   int zoom_level_ = 0;

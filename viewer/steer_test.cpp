@@ -8,7 +8,11 @@
 #include <vector>
 
 #include "common/numeric.h"
-#include "platform/graphics.h"
+#include "screen/driver.h"
+#include "screen/framebuffer.h"
+#include "screen/memory_driver.h"
+#include "viewer/frame.h"
+#include "viewer/spinvue_run.h"
 #include "viewer/viewer_test_support.h"
 
 namespace {
@@ -355,7 +359,7 @@ namespace {
 
 // The whole run from the command line: --steer, and only --steer, runs the
 // steering loop (no pause of the frame loop, the driver asked for steering),
-// with the settings files read as ever; the first picture is the classic
+// with the settings files read as for the frame loop; the first picture is the classic
 // first frame; the run ends with status 0 and the driver stopped.
 class SteerRunTest : public TempDirTest {};
 

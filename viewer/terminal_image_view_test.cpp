@@ -21,13 +21,15 @@
 
 #include <gtest/gtest.h>
 
-#include "platform/graphics.h"
-#include "platform/image_test_files.h"
-#include "platform/kitty.h"
-#include "platform/kitty_test_parser.h"
+#include "common/pc_text.h"
+#include "image/kitty.h"
+#include "image/kitty_test_parser.h"
+#include "image/test_files.h"
+#include "screen/framebuffer.h"
+#include "screen/memory_driver.h"
 #include "tests/support/required_tool.h"
 #include "tests/support/torus_scene.h"
-#include "viewer/animation.h"
+#include "viewer/spinvue_run.h"
 #include "viewer/viewer_test_support.h"
 
 #if WEFT_HAVE_ZLIB

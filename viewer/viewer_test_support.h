@@ -9,9 +9,10 @@
 #include <cstdio>
 #include <string>
 
-#include "platform/graphics.h"
 #include "scene/scene_test_support.h"
+#include "screen/framebuffer.h"
 #include "viewer/scene_file.h"
+#include "viewer/viewer.h"
 
 /// Loads `bytes` as a scene file: 1 when it loads, 0 when it is refused.
 inline int16_t load_scene_bytes(Scene& scene, const std::string& bytes) {
@@ -56,6 +57,14 @@ inline int count_lit(const platform::Framebuffer& fb) {
   int n = 0;
   for (size_t i = 0; i < fb.pixel_count(); ++i) n += fb.data()[i] != 0;
   return n;
+}
+
+/// The picture of `v`'s scene at the angles `view` holds, drawn on a cleared
+/// screen of its own with v's size and method, without the depth cue.
+inline platform::Framebuffer picture_at(const Viewer& v, const ViewState& view) {
+  platform::Framebuffer picture;
+  draw_scene(v.scene, view, v.perspective, v.settings.size, v.settings.method, 1, picture);
+  return picture;
 }
 
 }  // namespace viewer_test
