@@ -21,7 +21,7 @@ demo=("${build[@]}" xvfb xauth)
 package=("${build[@]}" dpkg-dev)
 test=("${demo[@]}" dpkg-dev
   libgtest-dev libbenchmark-dev
-  xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux xterm
+  xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux xterm admesh
   clang libclang-rt-14-dev clang-format valgrind groff-base
   chromium python3
 )

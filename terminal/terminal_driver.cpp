@@ -163,8 +163,9 @@ class TerminalDriver : public Driver {
     return true;
   }
 
-  // Sends what changed in `screen` since the last picture, in one write;
-  // all of it after a resize or when the screen content is unknown.
+  // Sends what changed in `screen` since the last picture, in one write
+  // wrapped in synchronized output; all of it after a resize or when the
+  // screen content is unknown.
   void show(const Framebuffer& screen) {
     if (Guard::take_content_lost()) painter_->forget();
     if (Guard::take_resized()) {
@@ -175,7 +176,8 @@ class TerminalDriver : public Driver {
       Guard::pixel_size(px_width, px_height);
       painter_->resize_area(cols, rows, px_width, px_height);
     }
-    const std::string bytes = painter_->paint(screen);
+    // One frame, shown whole where the terminal can.
+    const std::string bytes = terminal::frame_bytes(painter_->paint(screen));
     if (!bytes.empty()) Guard::write(bytes.data(), bytes.size());
   }
 
