@@ -1,8 +1,12 @@
 #include "viewer/export_progress.h"
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace {
@@ -39,6 +43,27 @@ ExportProgress::ExportProgress(std::FILE* out, bool show, std::string what, int3
 
 ExportProgress::~ExportProgress() { finish(); }
 
+void ExportProgress::blank_on_signal(void* self) {
+  const ExportProgress* p = static_cast<const ExportProgress*>(self);
+  const int saved_errno = errno;
+  const size_t n = static_cast<size_t>(p->blank_length_);
+  if (n > 0 && write(p->fd_, p->blank_, n) < 0) {
+    // Nothing more can be done from a signal handler.
+  }
+  errno = saved_errno;
+}
+
+// The bytes a signal writes over the line as it is now wide.
+void ExportProgress::keep_blank_for_signals() {
+  if (fd_ < 0 || shown_length_ + 2 > kMaxBlank) return;
+  blank_length_ = 0;  // a signal meanwhile writes nothing half-made
+  blank_[0] = '\r';
+  std::memset(blank_ + 1, ' ', shown_length_);
+  blank_[shown_length_ + 1] = '\r';
+  blank_length_ = static_cast<std::sig_atomic_t>(shown_length_ + 2);
+  if (cleanup_ < 0) cleanup_ = platform::on_fatal_signal_call(blank_on_signal, this);
+}
+
 void ExportProgress::frames_done(int32_t done) {
   if (!show_ || done <= 0 || done >= total_) return;
   const double now = now_();
@@ -55,11 +80,18 @@ void ExportProgress::frames_done(int32_t done) {
   std::fputc('\r', out_);
   std::fputs(line.c_str(), out_);
   std::fflush(out_);
-  shown_length_ = std::max(shown_length_, length);
+  if (length > shown_length_) {
+    shown_length_ = length;
+    if (fd_ < 0) fd_ = fileno(out_);
+    keep_blank_for_signals();
+  }
   last_shown_ = now;
 }
 
 void ExportProgress::finish() {
+  platform::cancel_fatal_signal_action(cleanup_);
+  cleanup_ = -1;
+  blank_length_ = 0;
   if (shown_length_ > 0) {
     std::fputc('\r', out_);
     std::fputs(std::string(shown_length_, ' ').c_str(), out_);

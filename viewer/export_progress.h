@@ -2,10 +2,13 @@
 // frames has got and how long it still needs, erased when it ends.
 #pragma once
 
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <functional>
 #include <string>
+
+#include "os/signals.h"
 
 /// The time left as the line shows it: "3 s", "59 s", "1 min 05 s",
 /// "61 min 40 s" (whole seconds, rounded up, at least 1 s).
@@ -18,7 +21,9 @@ std::string progress_time_left(double seconds);
 /// kProgressFirstShown seconds and the frames so far say it will take more
 /// than kProgressWorthShowing seconds in all: a short export writes nothing.
 /// It is rewritten at most every kProgressInterval seconds. `now` gives a
-/// clock in seconds (by default the monotonic clock).
+/// clock in seconds (by default the monotonic clock). While the line is
+/// shown, a signal that ends the program blanks it out first (os/signals.h),
+/// so that the shell's prompt does not follow it.
 class ExportProgress {
  public:
   ExportProgress(std::FILE* out, bool show, std::string what, int32_t total,
@@ -41,6 +46,15 @@ class ExportProgress {
   double start_ = 0.0;
   double last_shown_ = 0.0;
   size_t shown_length_ = 0;  // the width of the line on the terminal; 0: none shown
+
+  // What the signal action writes: '\r', blanks, '\r'.
+  static constexpr size_t kMaxBlank = 160;
+  static void blank_on_signal(void* self);
+  void keep_blank_for_signals();
+  char blank_[kMaxBlank] = {};
+  volatile std::sig_atomic_t blank_length_ = 0;
+  int fd_ = -1;
+  platform::CleanupId cleanup_ = -1;
 };
 
 constexpr double kProgressFirstShown = 0.5;    ///< seconds before the line may appear

@@ -2,6 +2,10 @@
 // it leaves nothing behind.
 #include "viewer/export_progress.h"
 
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -94,6 +98,36 @@ TEST(ExportProgress, AShorterLineCoversTheLongerOneAndALongNameIsCut) {
   const std::string second = "spinvue: a-name-longer-than-th...: frame 99999 of 100000, 1 s left";
   EXPECT_EQ(text, "\r" + first + "\r" + second + std::string(first.size() - second.size(), ' ') +
                       "\r" + std::string(first.size(), ' ') + "\r");
+}
+
+// A signal that ends the program while the line shows blanks it out first.
+TEST(ExportProgress, ASignalBlanksTheLineOut) {
+  int fds[2];
+  ASSERT_EQ(pipe(fds), 0);
+  const pid_t pid = fork();
+  ASSERT_GE(pid, 0);
+  if (pid == 0) {
+    close(fds[0]);
+    std::FILE* out = fdopen(fds[1], "w");
+    if (out == nullptr) _exit(2);
+    setvbuf(out, nullptr, _IONBF, 0);
+    double now = 0.0;
+    ExportProgress p(out, true, "s.gif", 1000, [&now] { return now; });
+    now = 1.0;
+    p.frames_done(100);
+    raise(SIGTERM);
+    _exit(3);  // not reached: SIGTERM ends the child
+  }
+  close(fds[1]);
+  std::string got;
+  char buf[256];
+  for (ssize_t n; (n = read(fds[0], buf, sizeof buf)) > 0;) got.append(buf, static_cast<size_t>(n));
+  close(fds[0]);
+  int status = 0;
+  ASSERT_EQ(waitpid(pid, &status, 0), pid);
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGTERM) << status;
+  const std::string line = "spinvue: s.gif: frame 100 of 1000, 9 s left";
+  EXPECT_EQ(got, "\r" + line + "\r" + std::string(line.size(), ' ') + "\r");
 }
 
 }  // namespace
