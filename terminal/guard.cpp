@@ -150,10 +150,16 @@ bool Guard::begin() {
   if (tcgetattr(kIn, &g_saved) != 0) return false;
 
   g_raw = g_saved;
-  // No echo, no line editing, no signals from keys (Ctrl-C, Ctrl-Z and
-  // Ctrl-\ arrive as bytes), no flow control (Ctrl-Q and Ctrl-S arrive
-  // too), Enter as CR, 8-bit bytes.
-  g_raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | ISIG | IEXTEN);
+  // No echo, no line editing, no flow control (Ctrl-Q and Ctrl-S arrive as
+  // bytes), Enter as CR, 8-bit bytes. Of the keys that send signals only
+  // the suspend key (Ctrl-Z) keeps its meaning, as in every terminal
+  // program: the terminal stops the program and `fg` takes it back (see
+  // on_tstp); Ctrl-C and Ctrl-\ arrive as bytes. NOFLSH: the stop must not
+  // cut a picture half-sent, or the leave bytes would be read as its rest.
+  g_raw.c_lflag &= ~static_cast<tcflag_t>(ECHO | ICANON | IEXTEN);
+  g_raw.c_lflag |= ISIG | NOFLSH;
+  g_raw.c_cc[VINTR] = _POSIX_VDISABLE;
+  g_raw.c_cc[VQUIT] = _POSIX_VDISABLE;
   g_raw.c_iflag &=
       ~static_cast<tcflag_t>(IXON | ICRNL | INLCR | IGNCR | ISTRIP | BRKINT | INPCK | PARMRK);
   g_raw.c_cflag |= CS8;

@@ -2,11 +2,13 @@
 // session of the terminal driver, and gives it back as it was found.
 //
 // While a session runs, the terminal is in raw mode (no echo, no line
-// editing, keys that would send signals arrive as bytes) and shows the
-// alternate screen with the cursor hidden. However the program leaves (stop,
-// exit, any catchable signal that ends it, through os/signals.h) the
-// terminal is restored; Ctrl-Z (SIGTSTP) restores it while the program is
-// stopped and SIGCONT takes it again. Only one session exists at a time.
+// editing, Ctrl-C and Ctrl-\ arrive as bytes) and shows the alternate
+// screen with the cursor hidden. However the program leaves (stop, exit, any
+// catchable signal that ends it, through os/signals.h) the terminal is
+// restored. The suspend key (Ctrl-Z, SIGTSTP) stops the program as in any
+// terminal program: the terminal is restored while it is stopped, and taken
+// again on SIGCONT (`fg`), with the screen's content noted as lost so that
+// the picture is painted again. Only one session exists at a time.
 // SIGKILL cannot be caught: after `kill -9` the user types `reset`.
 #pragma once
 

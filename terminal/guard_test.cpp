@@ -65,7 +65,13 @@ TEST(TerminalGuard, HoldsTheTerminalForOneSessionAndGivesItBack) {
   ASSERT_EQ(step, '1');
   struct termios during;
   ASSERT_EQ(tcgetattr(pty.slave(), &during), 0);
-  EXPECT_EQ(during.c_lflag & (ECHO | ICANON | ISIG | IEXTEN), 0u);
+  EXPECT_EQ(during.c_lflag & (ECHO | ICANON | IEXTEN), 0u);
+  // Only the suspend key sends its signal; Ctrl-C and Ctrl-\ are bytes, and
+  // a stop flushes nothing.
+  EXPECT_EQ(during.c_lflag & (ISIG | NOFLSH), static_cast<tcflag_t>(ISIG | NOFLSH));
+  EXPECT_EQ(during.c_cc[VINTR], _POSIX_VDISABLE);
+  EXPECT_EQ(during.c_cc[VQUIT], _POSIX_VDISABLE);
+  EXPECT_EQ(during.c_cc[VSUSP], before.c_cc[VSUSP]);
   EXPECT_EQ(during.c_iflag & (IXON | ICRNL | INLCR | IGNCR | ISTRIP), 0u);
   EXPECT_EQ(during.c_cflag & CS8, static_cast<tcflag_t>(CS8));
   EXPECT_EQ(during.c_cc[VMIN], 1);

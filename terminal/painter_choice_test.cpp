@@ -66,6 +66,7 @@ TEST(TerminalPainterChoice, ProbeAnswersPickThePainterAndNeverArriveAsKeys) {
     bool probes;
     const char* answer;  // typed once the probe is seen (nullptr: none)
     Seen painter;
+    int answer_after_ms = 0;  // how long the terminal takes to answer
   } cases[] = {
       {"xterm answers as a VT340", PainterChoice::kAuto, "XTERM_VERSION", "XTerm(379)", true,
        "\x1b[?63;1;2;4;6;9;15;22c", Seen::kSixel},
@@ -73,6 +74,12 @@ TEST(TerminalPainterChoice, ProbeAnswersPickThePainterAndNeverArriveAsKeys) {
        "\x1b_Gi=7300;OK\x1b\\\x1b[?62;c", Seen::kKitty},
       {"attributes without sixel", PainterChoice::kAuto, "XTERM_VERSION", "XTerm(379)", true,
        "\x1b[?64;1;2;6;22c", Seen::kBraille},
+      // A terminal that is just starting can take a while to answer; one
+      // that hints at images is given up to a second.
+      {"a kitty terminal answering late", PainterChoice::kAuto, "KITTY_WINDOW_ID", "1", true,
+       "\x1b_Gi=7300;OK\x1b\\\x1b[?62;c", Seen::kKitty, 700},
+      {"mlterm answering late", PainterChoice::kAuto, "TERM_PROGRAM", "mlterm", true,
+       "\x1b[?63;1;2;3;4;7;29c", Seen::kSixel, 700},
       {"a key typed before the answer", PainterChoice::kAuto, "XTERM_VERSION", "XTerm(379)", true,
        "x\x1b[?63;4c", Seen::kSixel},
       {"nothing answers", PainterChoice::kAuto, "XTERM_VERSION", "XTerm(379)", true, nullptr,
@@ -99,6 +106,7 @@ TEST(TerminalPainterChoice, ProbeAnswersPickThePainterAndNeverArriveAsKeys) {
       ASSERT_NE(out.find(probe), std::string::npos) << "no probe sent";
       // The probe comes right after the terminal is taken, before any picture.
       EXPECT_EQ(out.find(probe), std::string(kEnterBytes).size());
+      if (c.answer_after_ms > 0) usleep(static_cast<useconds_t>(c.answer_after_ms) * 1000);
       if (c.answer != nullptr) pty.type(c.answer);
     }
     char step = 0;

@@ -42,7 +42,11 @@ namespace platform {
 /// (one that comes after the timeout is dropped as well).
 std::unique_ptr<Driver> make_terminal_driver(PainterChoice choice = PainterChoice::kAuto);
 
-/// How long start() waits for the terminal's answers.
-constexpr int kProbeTimeoutMs = 250;
+/// How long start() waits for the terminal's answers. Every terminal
+/// answers the attributes request, and the wait ends with that answer, so
+/// the whole wait is only spent where nothing answers at all; it is long
+/// because a terminal that has just opened (spinvue as the command of a new
+/// window) can take a good part of a second to answer its first question.
+constexpr int kProbeTimeoutMs = 1000;
 
 }  // namespace platform

@@ -83,7 +83,7 @@ expect "ring.OBJ ring.ply ring.stl " spinvue cube.qmz --mesh r
 expect "ring.OBJ " spinvue --mesh=ring.O
 expect "--hidden --hidden=faint " spinvue --hi
 expect "faint " spinvue --hidden=
-expect "--depth-cue --frame --frames --gif --help --hidden --hidden=faint --html --mesh --png --seed --size --steer --svg --terminal= --version " spinvue --
+expect "--depth-cue --frame --frames --gif --help --hidden --hidden=faint --html --mesh --png --quiet --seed --size --steer --svg --terminal= --version " spinvue --
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "PASS: completion of weftgen and spinvue"

@@ -11,6 +11,7 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 
 #include "image/gif.h"
 #include "viewer/options.h"
@@ -26,14 +27,22 @@ void advance_frames(Viewer& viewer, int32_t turns);
 
 /// Draws `count` frames from the viewer's present turn into `gif` (begun at
 /// the size of viewer.screen), as the frame loop shows them: draw, hand the
-/// picture over, erase, turn. False when a frame could not be added.
-bool add_gif_frames(Viewer& viewer, int32_t count, platform::GifWriter& gif);
+/// picture over, erase, turn; `frames_done` (when set) is told the number
+/// of frames added so far after each one. False when a frame could not be
+/// added.
+bool add_gif_frames(Viewer& viewer, int32_t count, platform::GifWriter& gif,
+                    const std::function<void(int32_t)>& frames_done = nullptr);
 
 /// The export the options ask for, from a viewer whose settings are read,
 /// whose scene is loaded (and perspective set up) and whose random sequence
 /// is seeded: the PNG, then the SVG, then the GIF, then the page (--html,
-/// viewer/html_page.h), each through a temporary file renamed into place. Returns kViewerExitOk, or
-/// kViewerExitNoPicture after one line on standard error ("spinvue: FILE: reason") when a file
-/// could not be written; no partial file is left, and a file of that name
-/// keeps its old contents.
+/// viewer/html_page.h), each through a temporary file renamed into place,
+/// or written to standard output when its name is "-". Returns
+/// kViewerExitOk, or kViewerExitNoPicture after one line on standard error
+/// ("spinvue: FILE: cannot be written: reason") when a file could not be
+/// written; no partial file is left, and a file of that name keeps its old
+/// contents. Standard output is refused, before anything is written, when
+/// it is a terminal or was closed at the start. While a GIF of many frames
+/// is written, a progress line shows on standard error when that is a
+/// terminal (not with --quiet; see export_progress.h).
 int run_export(Viewer& viewer, const ViewerOptions& options);

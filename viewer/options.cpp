@@ -133,15 +133,28 @@ bool take_file(const std::string& name, const char* value, ViewerOptions& o, std
 }
 
 // One option of the command line, and its line in --help.
+//
+// The usage text, --help and --version only answer and end the run. Every
+// other option (a switch or an option with a value) is one of those that go
+// beyond the classic command line: with one of them on the line, spinvue
+// refuses an unknown option instead of taking it for a data file name (the
+// classic rule, which shows the usage text and ends with status 0, would
+// let a script believe that an export was written). A new option joins
+// them by its kind.
 struct ViewerOption {
   // kChoice: a switch that may take a value after '=' only (--hidden).
-  enum class Kind { kUsage, kHelp, kSwitch, kChoice, kValue };
+  enum class Kind { kUsage, kHelp, kVersion, kSwitch, kChoice, kValue };
   Kind kind;
   const char* name;                     // as written: "-h", "--png"
   const char* argument;                 // the value's name in --help; nullptr for no value
   std::string help;                     // its line in --help
-  bool ViewerOptions::*flag = nullptr;  // kSwitch: the field it sets
+  bool ViewerOptions::*flag = nullptr;  // kSwitch, kVersion: the field it sets
   TakeValue take = nullptr;             // kValue: how its value is read
+  const char* short_name = nullptr;     // another name for it: "-q"
+
+  bool beyond_classic() const {
+    return kind == Kind::kSwitch || kind == Kind::kChoice || kind == Kind::kValue;
+  }
 };
 
 // spinvue's options, in the order --help lists them. A new option is one
@@ -151,7 +164,9 @@ const std::vector<ViewerOption>& option_table() {
   static const std::vector<ViewerOption> kOptions = {
       {K::kUsage, "-h", nullptr, "the usage text alone"},
       {K::kHelp, "--help", nullptr, "the usage text and these options"},
-      {K::kSwitch, "--version", nullptr, "the version", &ViewerOptions::version},
+      {K::kVersion, "--version", nullptr, "the version", &ViewerOptions::version},
+      {K::kSwitch, "--quiet", nullptr, "no progress line during a long export",
+       &ViewerOptions::quiet, nullptr, "-q"},
       {K::kSwitch, "--steer", nullptr, "turn the figure with the keys and the mouse",
        &ViewerOptions::steer},
       {K::kSwitch, "--depth-cue", nullptr, "near lines bright, far lines dark",
@@ -186,7 +201,9 @@ const std::vector<ViewerOption>& option_table() {
 
 const ViewerOption* find_option(const std::string& name) {
   for (const ViewerOption& option : option_table()) {
-    if (name == option.name) return &option;
+    if (name == option.name || (option.short_name != nullptr && name == option.short_name)) {
+      return &option;
+    }
   }
   return nullptr;
 }
@@ -198,6 +215,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
   options = ViewerOptions{};
   options.classic.push_back(argc > 0 && argv[0] != nullptr ? argv[0] : "spinvue");
   bool options_ended = false;
+  std::string unknown;  // the first word that looks like an option and is none
   for (int i = 1; i < argc && argv[i] != nullptr; ++i) {
     const char* arg = argv[i];
     if (options_ended || arg[0] != '-' || arg[1] == '\0') {
@@ -206,6 +224,7 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
     }
     if (std::strcmp(arg, "--") == 0) {
       options_ended = true;
+      options.literal_from = options.classic.size();
       continue;
     }
     // A long option, with its value after '=' or in the next argument.
@@ -224,12 +243,15 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
       if (value != nullptr) option = nullptr;
     }
     if (option == nullptr) {
+      if (unknown.empty()) unknown = name;
       options.classic.push_back(arg);
       continue;
     }
+    if (option->beyond_classic()) options.strict = true;
     switch (option->kind) {
       case K::kHelp: options.list_options = true; [[fallthrough]];
       case K::kUsage: options.help = true; continue;
+      case K::kVersion:
       case K::kSwitch:
         if (value != nullptr) {
           error = "option " + name + " takes no value";
@@ -251,6 +273,10 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
     }
     if (!option->take(name, value, options, error)) return false;
   }
+  if (options.strict && !unknown.empty()) {
+    error = "unknown option " + unknown + "; spinvue --help lists the options";
+    return false;
+  }
   // Options that only mean something together.
   if (!options.gif.empty() && options.frames == 0) {
     error = "option --gif needs --frames N, the number of frames";
@@ -258,6 +284,14 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
   }
   if (options.frames != 0 && options.gif.empty()) {
     error = "option --frames goes with --gif FILE";
+    return false;
+  }
+  int to_standard_output = 0;
+  for (const std::string* file : {&options.png, &options.gif, &options.svg, &options.html}) {
+    if (*file == "-") ++to_standard_output;
+  }
+  if (to_standard_output > 1) {
+    error = "only one of --png, --gif, --svg and --html can write to standard output ('-')";
     return false;
   }
   if ((options.have_frame || options.have_size) && !options.exporting_pictures()) {
@@ -271,7 +305,9 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
 std::string viewer_options_help() {
   std::string text = "\nOptions, anywhere on the line (a value as --name=VALUE or --name VALUE):\n";
   for (const ViewerOption& option : option_table()) {
-    std::string left = option.name[1] == '-' ? "      " : "  ";
+    std::string left = option.short_name != nullptr ? std::string("  ") + option.short_name + ", "
+                       : option.name[1] == '-'      ? "      "
+                                                    : "  ";
     left += option.name;
     if (option.argument != nullptr) left = left + " " + option.argument;
     left.resize(std::max<size_t>(left.size() + 2, 24), ' ');

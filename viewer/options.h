@@ -6,6 +6,7 @@
 // are ignored.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -24,6 +25,7 @@ struct ViewerOptions {
   bool have_seed = false;  ///< --seed N: the random turns start from N
   uint32_t seed = 0;
 
+  bool quiet = false;      ///< -q, --quiet: no progress line during a long export
   bool steer = false;      ///< --steer: the user turns the figure
   bool depth_cue = false;  ///< --depth-cue: near lines bright, far lines dark
   /// --hidden: the parts of lines that faces hide are left out;
@@ -49,6 +51,13 @@ struct ViewerOptions {
   /// The classic arguments in order: the program's name, then the data file
   /// and the settings file when given (and whatever followed them).
   std::vector<const char*> classic;
+  /// The index in `classic` of the first argument that came after "--"
+  /// (SIZE_MAX when there was none).
+  size_t literal_from = SIZE_MAX;
+  /// An option beyond the classic command line was given (any but -h,
+  /// --help and --version): an unknown option is then refused, and a name
+  /// after "--" is a name, never a request for the usage text.
+  bool strict = false;
 
   /// A picture is asked for (--frame and --size go with these).
   bool exporting_pictures() const { return !png.empty() || !gif.empty() || !svg.empty(); }
@@ -63,7 +72,11 @@ struct ViewerOptions {
 /// (without the program's name) when an option that takes a value lacks it,
 /// its value is not valid, or it needs another option that is not given:
 /// --gif needs --frames and --frames needs --gif; --frame and --size need an
-/// export (--png, --gif or --svg).
+/// export (--png, --gif or --svg); only one export may name "-" (standard
+/// output). Also false when a word that looks like an option (a '-' and
+/// more, before "--") is none of spinvue's and an option beyond the classic
+/// command line is given (`strict`); without one, such a word is a classic
+/// argument, as it always was.
 bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& options,
                           std::string& error);
 

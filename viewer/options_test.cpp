@@ -53,7 +53,7 @@ TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   const Parsed p = parse(
       {"--seed",     "42",    "cube",    "--png=out.png", "--size",           "320x200", "my.cfg",
        "--frame",    "7",     "--steer", "--depth-cue",   "--terminal=sixel", "--gif",   "a.gif",
-       "--frames=3", "--svg", "b.svg",   "--version",     "--html",           "c.html"});
+       "--frames=3", "--svg", "b.svg",   "--version",     "--html",           "c.html",  "-q"});
   ASSERT_TRUE(p.ok) << p.error;
   EXPECT_EQ(p.classic, (Words{"cube", "my.cfg"}));
   const ViewerOptions& o = p.options;
@@ -72,6 +72,9 @@ TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   EXPECT_TRUE(o.depth_cue);
   EXPECT_TRUE(o.version);
   EXPECT_EQ(o.painter, platform::PainterChoice::kSixel);
+  EXPECT_TRUE(o.quiet);
+  EXPECT_TRUE(parse({"--quiet"}).options.quiet);
+  EXPECT_FALSE(parse({"cube"}).options.quiet);
 }
 
 TEST(ViewerOptions, HiddenTakesFaintAfterAnEqualsSign) {
@@ -160,6 +163,9 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       // with the pictures only.
       {{"--html", "p.html", "--frame", "3"}, "--frame"},
       {{"--html", "p.html", "--size", "320x200"}, "--size"},
+      // Two files cannot both be standard output.
+      {{"--png", "-", "--gif=-", "--frames", "2"}, "standard output"},
+      {{"--svg=-", "--html", "-"}, "standard output"},
   };
   for (const auto& c : cases) {
     const Parsed p = parse(c.args);
@@ -167,6 +173,55 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
     EXPECT_NE(p.error.find(c.names), std::string::npos) << p.error;
     EXPECT_EQ(p.error.find('\n'), std::string::npos) << p.error;
   }
+}
+
+// With any option beyond the classic command line, a word that looks like
+// an option and is none is refused (a script must not take a mistyped
+// option for a written export); without one, the classic rule stands.
+TEST(ViewerOptions, UnknownOptionRefusedBesideSpinvuesOwn) {
+  const struct {
+    std::vector<const char*> args;
+    const char* unknown;  // nullptr: accepted
+  } cases[] = {
+      {{"--png", "x.png", "--sed", "5", "cube"}, "--sed"},
+      {{"--png", "x.png", "--bogus", "cube"}, "--bogus"},
+      {{"cube", "--bogus=1", "--steer"}, "--bogus"},
+      {{"-x", "--depth-cue", "cube"}, "-x"},
+      {{"--seed", "3", "-?"}, "-?"},
+      {{"-q", "--frames2", "cube"}, "--frames2"},
+      {{"--terminal=sixel", "--stere"}, "--stere"},
+      {{"--html", "p.html", "--help=x"}, "--help"},
+      // The first unknown one is named.
+      {{"--svg", "s.svg", "--one", "--two"}, "--one"},
+      // After "--" a word is a name, whatever it looks like.
+      {{"--png", "x.png", "--", "--weird.qmz"}, nullptr},
+      {{"--steer", "cube", "--", "-x.cfg"}, nullptr},
+      // Without spinvue's own options: classic arguments, as ever.
+      {{"--bogus", "cube"}, nullptr},
+      {{"--version", "--bogus"}, nullptr},
+      {{"-h", "--bogus"}, nullptr},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    if (c.unknown == nullptr) {
+      EXPECT_TRUE(p.ok) << c.args[0] << ": " << p.error;
+      continue;
+    }
+    EXPECT_FALSE(p.ok) << c.unknown;
+    EXPECT_EQ(p.error,
+              std::string("unknown option ") + c.unknown + "; spinvue --help lists the options");
+  }
+  // Which options make the line strict: all but -h, --help and --version.
+  EXPECT_TRUE(parse({"--png", "x.png"}).options.strict);
+  EXPECT_TRUE(parse({"--quiet"}).options.strict);
+  EXPECT_TRUE(parse({"--terminal", "auto"}).options.strict);
+  EXPECT_FALSE(parse({"--version", "cube"}).options.strict);
+  EXPECT_FALSE(parse({"-h"}).options.strict);
+  EXPECT_FALSE(parse({"--help", "cube"}).options.strict);
+  // Where the names after "--" begin.
+  EXPECT_EQ(parse({"--steer", "--", "a", "b"}).options.literal_from, 1u);
+  EXPECT_EQ(parse({"a", "--", "b"}).options.literal_from, 2u);
+  EXPECT_EQ(parse({"a", "b"}).options.literal_from, SIZE_MAX);
 }
 
 TEST(ViewerOptions, LargestValuesAccepted) {

@@ -112,8 +112,11 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   viewer.hidden.mode = options.hidden;
   const bool argument_fits = read_startup_settings(viewer.settings, argc, argv);
   // The name as given is tested, also when it is too long for its field.
+  // Next to spinvue's own options, a data file name after "--" is a name,
+  // whatever it looks like.
   const char* given = argument_fits ? viewer.settings.file : argv[1];
-  if (asks_for_usage(given)) {
+  const bool literal_name = options.strict && argc > 1 && options.literal_from <= 1;
+  if (!literal_name && asks_for_usage(given)) {
     print_usage();
     return kViewerExitOk;
   }

@@ -131,8 +131,16 @@ void Steering::reset() {
 }
 
 void Steering::resize(int width, int height) {
-  width = std::clamp(width, 1, kSteerLargestSide);
-  height = std::clamp(height, 1, kSteerLargestSide);
+  // A window larger than kSteerLargestSide on a side gets a drawing of the
+  // same shape, kSteerLargestSide on its longer side, which the window
+  // scales up: the memory stays bounded and the figure keeps its place.
+  width = std::max(width, 1);
+  height = std::max(height, 1);
+  const int64_t longer = std::max(width, height);
+  if (longer > kSteerLargestSide) {
+    width = static_cast<int>(std::max<int64_t>(1, width * int64_t{kSteerLargestSide} / longer));
+    height = static_cast<int>(std::max<int64_t>(1, height * int64_t{kSteerLargestSide} / longer));
+  }
   viewer_.screen = platform::Framebuffer(width, height);
   centre_on_screen(viewer_.view, viewer_.screen);
   fit_ = std::min(static_cast<double>(width) / platform::kScreenWidth,

@@ -29,7 +29,8 @@ constexpr double kSteerZoomFactor = 1.25;
 /// Zoom steps allowed from the start size: about 1/9 to 15 times.
 constexpr int kSteerZoomMin = -10;
 constexpr int kSteerZoomMax = 12;
-/// The largest drawing area a resize is taken at, on either side.
+/// The longest side of the drawing area; a larger window gets a drawing of
+/// its shape with this longer side, scaled up by the window.
 constexpr int kSteerLargestSide = 8192;
 
 /// The view the user steers, over the viewer it draws with. It starts from

@@ -494,6 +494,25 @@ TEST_F(SteerTest, ResizeScalesAndCentres) {
   EXPECT_EQ(viewer_.screen.width(), 1);
   EXPECT_EQ(viewer_.screen.height(), kSteerLargestSide);
   s.draw();  // a tiny area draws without trouble
+
+  // A window beyond 8192 pixels a side is drawn at its own shape, 8192 on
+  // the longer side, and the window scales that up: 12000 x 6000 draws
+  // 8192 x 4096, the figure at the scale of that drawing.
+  const struct {
+    int width, height;
+    int drawn_width, drawn_height;
+  } large[] = {{12000, 12000, 8192, 8192},
+               {12000, 6000, 8192, 4096},
+               {6000, 24576, 2000, 8192},
+               {8192, 8192, 8192, 8192},
+               {100000, 3, 8192, 1}};
+  for (const auto& c : large) {
+    s.apply(InputEvent::resize(c.width, c.height));
+    EXPECT_EQ(viewer_.screen.width(), c.drawn_width) << c.width << "x" << c.height;
+    EXPECT_EQ(viewer_.screen.height(), c.drawn_height) << c.width << "x" << c.height;
+  }
+  s.apply(InputEvent::resize(12000, 6000));
+  EXPECT_EQ(s.size(), to_float32(170.0 * (4096.0 / 480.0)));
 }
 
 }  // namespace
