@@ -74,7 +74,9 @@ expect "scenes shot.png sub " spinvue --png ""
 expect "Shot.GIF " spinvue --gif S
 expect "pic.svg " spinvue cube.qmz --svg=p
 expect "" spinvue --frames ""
-expect "--depth-cue --frame --frames --gif --help --html --png --seed --size --steer --svg --terminal= --version " spinvue --
+expect "" spinvue --view ""
+expect "ORVELKA.CFG " spinvue --view 30,0,0 cube.qmz O
+expect "--depth-cue --frame --frames --gif --help --html --png --seed --size --steer --svg --terminal= --version --view " spinvue --
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "PASS: completion of weftgen and spinvue"

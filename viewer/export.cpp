@@ -126,6 +126,9 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
     content.settings = &settings_in_force;
     content.seed = first_random_state;
     content.depth_cue = viewer.depth_cue;
+    content.view[0] = start_view.theta_angle;
+    content.view[1] = start_view.phi_angle;
+    content.view[2] = start_view.sigma_angle;
     content.name = page_name(settings_in_force.file);
     const std::string page = html_page(content);
     const bool written = write_file(options.html, [&](std::FILE* file) {

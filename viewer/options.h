@@ -26,6 +26,11 @@ struct ViewerOptions {
   bool steer = false;      ///< --steer: the user turns the figure
   bool depth_cue = false;  ///< --depth-cue: near lines bright, far lines dark
 
+  /// --view THETA,PHI,SIGMA: the start angles, given in degrees, held in
+  /// radians as the view holds them (theta, phi, sigma).
+  bool have_view = false;
+  float view[3] = {0.0f, 0.0f, 0.0f};
+
   /// --terminal=auto|kitty|sixel|braille|blocks: how the terminal view paints.
   platform::PainterChoice painter = platform::PainterChoice::kAuto;
 
