@@ -80,6 +80,15 @@ class Driver {
   /// early when the user asks to quit (an ESC is then waiting).
   virtual void pause(uint16_t ms, const Framebuffer& screen) = 0;
 
+  /// The framebuffer size this driver shows pixel for pixel, which the frame
+  /// loop draws at: 640 x 480 (the default), or a terminal's cell area in
+  /// pixels when it shows images. It may change while the program runs (a
+  /// terminal resized); while steering a change comes as a resize event too.
+  virtual void picture_size(int& width, int& height) {
+    width = kScreenWidth;
+    height = kScreenHeight;
+  }
+
   /// Asks for everything wait_event() can tell: the pointer and the wheel,
   /// and a drawing area that follows the window's size (a window becomes
   /// resizable, a terminal reports its mouse). Until it is called a driver

@@ -39,6 +39,14 @@ class Painter {
     (void)px_height;
     resize(term_cols, term_rows);
   }
+  /// The framebuffer size this painter shows pixel for pixel (the image
+  /// painters: the terminal's cell area in pixels). False for the cell
+  /// painter, which shows the 640 x 480 framebuffer in cells.
+  virtual bool picture_size(int& width, int& height) const {
+    (void)width;
+    (void)height;
+    return false;
+  }
   /// The bytes that remove what the painter leaves on the screen beyond
   /// characters (the images a kitty terminal keeps), for the terminal guard
   /// to send whenever it gives the terminal back. Empty for the cell painter.

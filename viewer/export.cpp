@@ -52,11 +52,7 @@ std::string page_name(const char* file) {
 
 }  // namespace
 
-float export_size(float size, int width, int height) {
-  const double factor = std::min(static_cast<double>(width) / platform::kScreenWidth,
-                                 static_cast<double>(height) / platform::kScreenHeight);
-  return to_float32(static_cast<double>(size) * factor);
-}
+float export_size(float size, int width, int height) { return fitted_size(size, width, height); }
 
 void advance_frames(Viewer& viewer, int32_t turns) {
   for (int32_t i = 0; i < turns; ++i) turn_view(viewer);

@@ -364,6 +364,32 @@ TEST_F(ExportTest, ViewSetsTheStartOfEveryFrame) {
             "three decimal numbers of degrees\n");
 }
 
+// A driver that shows another size than 640 x 480 pixel for pixel (a
+// terminal's cell area) gets the frames drawn at its size: the pictures
+// --size exports at that size.
+TEST_F(ExportTest, FramesAtTheDriversSizeAreTheExportsOfThatSize) {
+  write("ORVELKA.CFG", "lim2=30\r\n");
+  platform::MemoryDriver driver;
+  driver.picture_width = 600;
+  driver.picture_height = 507;
+  driver.queue_key(27, 3);
+  const char* args[] = {"spinvue", "--seed", "7", "cube"};
+  ASSERT_EQ(run_viewer(4, args, 1, &driver), 0);
+  ASSERT_EQ(driver.paused_pictures.size(), 4u);
+  for (int frame : {0, 3}) {
+    SCOPED_TRACE(frame);
+    const platform::Framebuffer& shown = driver.paused_pictures[static_cast<size_t>(frame)];
+    ASSERT_EQ(shown.width(), 600);
+    ASSERT_EQ(shown.height(), 507);
+    ASSERT_EQ(
+        run("--seed 7 --size 600x507 --png out.png --frame " + std::to_string(frame) + " cube"), 0)
+        << slurp("stderr.txt");
+    Picture pic;
+    ASSERT_TRUE(read_png(dir_ + "/out.png", pic));
+    EXPECT_EQ(pic.pixels, pixels_of(shown));
+  }
+}
+
 TEST_F(ExportTest, TheSeedDecidesTheTumble) {
   // In the window: the same seed, the same frames; another seed, others.
   const auto window_11 = window_frames({"cube"}, 6, "11");
