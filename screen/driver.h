@@ -60,8 +60,9 @@ struct InputEvent {
 
 /// What shows the framebuffer and supplies keys: it presents a frame and
 /// waits (pause, ended early when the user asks to quit), reads a key, and is
-/// closed with stop(). The window and terminal drivers show 640 x 480 (the
-/// default Framebuffer). Key codes are DOS codes:
+/// closed with stop(). The window shows 640 x 480 (the default Framebuffer),
+/// any size while steering; a terminal that shows images asks for its cell
+/// area's size (picture_size()). Key codes are DOS codes:
 /// ESC 27, Enter 13, printable characters their code, Ctrl+letter 1..26, and
 /// extended keys as two codes, 0 then the scan code.
 class Driver {

@@ -1,4 +1,4 @@
-// Painters: what shows the 640 x 480 framebuffer in a text terminal.
+// Painters: what shows the framebuffer in a text terminal.
 //
 // A painter turns each picture into the bytes that bring the terminal from
 // what it showed last to the new picture. The driver owns the terminal and
