@@ -201,8 +201,28 @@ row_terminal_bytes() {
     "only changed cells are written: $(ratio "$rewritten" 1) of the lit cells; their characters alone are $(ratio "$floor" 1) of a full repaint, the least any writer of them could send; $(ratio "$slow" 1) with steps of 0.1 degree"
 }
 
+# The same bytes against the least any writer of the changed cells could
+# send (their characters alone). Counters, not times. The note gives a lower
+# bound for any writer that shows the same cells: in each row, a colour
+# change for every colour of its changed cells but one.
+row_terminal_floor() {
+  local binary=$build/bench/terminal_bench
+  local name=BM_RepaintTumble/rows:255/columns:257/lim:1/step_cdeg:100
+  if ! has_benchmark "$binary" "$name"; then
+    missing "Terminal bytes per frame against the changed cells' characters, slow tumble" \
+      "<= 1.5" "terminal_bench has no $name"
+    return
+  fi
+  local to_floor bound
+  to_floor=$(bench_median "$binary" "$name" to_glyph_floor)
+  bound=$(bench_median "$binary" "$name" color_bound_to_glyph_floor)
+  row "Terminal bytes per frame against the changed cells' characters alone, slow tumble (lim 1, one-degree steps), largest scene" \
+    "$(ratio "$to_floor" 1)" "<= 1.5" \
+    "3.14 before moves, colours and order were chosen by cost; synchronized output included; no writer showing the same cells can go below $(ratio "$bound" 1): each colour of a row's changed cells but one needs a colour change"
+}
+
 ROWS=(row_weftgen row_weftgen_one_line row_load_largest row_load_sample row_frame row_export row_sixel
-  row_braille row_terminal_bytes)
+  row_braille row_terminal_bytes row_terminal_floor)
 
 for f in "${ROWS[@]}"; do "$f"; done
 

@@ -247,6 +247,15 @@ BENCHMARK(BM_BrailleOfLargestScene)->Unit(benchmark::kMicrosecond);
 //                         (three each in UTF-8), with no cursor move or
 //                         colour, over a full repaint: the least any writer
 //                         of the changed cells could send
+//   to_glyph_floor        bytes_per_frame over that floor
+//   color_bound_to_glyph_floor
+//                         a lower bound for any writer that shows the same
+//                         cells, over that floor: the characters (a blank
+//                         one byte), and in each row one colour change (at
+//                         least five bytes, ESC [ 3 n m) for each colour of
+//                         its rewritten cells but one
+// The painter's bytes are counted as the driver writes them, wrapped in
+// synchronized output (16 bytes a frame).
 void BM_RepaintTumble(benchmark::State& state) {
   const float step =
       static_cast<float>(static_cast<double>(state.range(3)) * 3.14159265358979323846 / 18000.0);
@@ -261,13 +270,27 @@ void BM_RepaintTumble(benchmark::State& state) {
     shown.push_back(term::encode(fb, l.cols, l.rows, term::Glyphs::kBraille,
                                  shown.empty() ? nullptr : &shown.back()));
   }
-  double full = 0, changed = 0, lit = 0;
+  double full = 0, changed = 0, lit = 0, bound = 0;
   for (size_t k = 1; k < shown.size(); ++k) {
     full +=
         static_cast<double>(term::full_paint_bytes(term::encode(fbs[k], l.cols, l.rows), l).size());
     for (size_t c = 0; c < shown[k].cells.size(); ++c) {
       changed += shown[k].cells[c] != shown[k - 1].cells[c];
       lit += shown[k].cells[c].dots != 0;
+    }
+    for (int r = 0; r < l.rows; ++r) {
+      bool colors[16] = {};
+      int count = 0;
+      for (int c = 0; c < l.cols; ++c) {
+        const term::Cell& now = shown[k].at(c, r);
+        if (now == shown[k - 1].at(c, r)) continue;
+        bound += now.dots != 0 ? 3 : 1;
+        if (now.dots != 0 && !colors[now.color]) {
+          colors[now.color] = true;
+          ++count;
+        }
+      }
+      if (count > 1) bound += 5.0 * (count - 1);
     }
   }
   size_t bytes = 0, count = 0;
@@ -276,7 +299,7 @@ void BM_RepaintTumble(benchmark::State& state) {
         term::make_cell_painter(term::Glyphs::kBraille, 200, 60);
     painter->paint(fbs[0]);
     for (size_t k = 1; k < fbs.size(); ++k) {
-      const std::string out = painter->paint(fbs[k]);
+      const std::string out = term::frame_bytes(painter->paint(fbs[k]));
       benchmark::DoNotOptimize(out.data());
       bytes += out.size();
       ++count;
@@ -289,6 +312,8 @@ void BM_RepaintTumble(benchmark::State& state) {
   state.counters["changed_to_full"] = per_frame * frames / full;
   state.counters["changed_cells_to_lit"] = changed / lit;
   state.counters["glyph_floor_to_full"] = 3 * changed / full;
+  state.counters["to_glyph_floor"] = per_frame * frames / (3 * changed);
+  state.counters["color_bound_to_glyph_floor"] = bound / (3 * changed);
 }
 BENCHMARK(BM_RepaintTumble)
     ->ArgNames({"rows", "columns", "lim", "step_cdeg"})

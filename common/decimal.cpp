@@ -13,16 +13,24 @@ const char* skip_space(const char* p) {
   return p;
 }
 
-}  // namespace
-
-int16_t decimal_int_low16(const char* text, const char** end) {
+// The optional sign after leading blanks: the first digit, or nullptr when
+// no digit follows.
+const char* skip_sign(const char* text, bool& negative) {
   const char* p = skip_space(text);
-  bool negative = false;
+  negative = false;
   if (*p == '+' || *p == '-') {
     negative = *p == '-';
     ++p;
   }
-  if (!is_ascii_digit(*p)) {
+  return is_ascii_digit(*p) ? p : nullptr;
+}
+
+}  // namespace
+
+int16_t decimal_int_low16(const char* text, const char** end) {
+  bool negative = false;
+  const char* p = skip_sign(text, negative);
+  if (p == nullptr) {
     if (end) *end = text;
     return 0;
   }
@@ -37,13 +45,9 @@ int16_t decimal_int_low16(const char* text, const char** end) {
 }
 
 int64_t decimal_int_saturated(const char* text, const char** end) {
-  const char* p = skip_space(text);
   bool negative = false;
-  if (*p == '+' || *p == '-') {
-    negative = *p == '-';
-    ++p;
-  }
-  if (!is_ascii_digit(*p)) {
+  const char* p = skip_sign(text, negative);
+  if (p == nullptr) {
     if (end) *end = text;
     return 0;
   }

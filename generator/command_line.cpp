@@ -16,6 +16,7 @@
 #include "generator/expression_check.h"
 #include "generator/expression_eval.h"
 #include "generator/surface_file.h"
+#include "generator/surface_mesh.h"
 #include "generator/weftgen_status.h"
 #include "os/files.h"
 
@@ -25,6 +26,8 @@ namespace {
 constexpr int kBatchOption = 256;
 constexpr int kHelpOption = 257;
 constexpr int kVersionOption = 258;
+constexpr int kFormatOption = 259;
+constexpr int kThicknessOption = 260;
 
 constexpr int kLowestColor = 1, kHighestColor = 15;
 
@@ -67,7 +70,7 @@ const std::vector<WeftgenOption>& option_table() {
       {'n', "subdivisions", "N1[xN2]",
        "subdivisions " + std::to_string(kMinSubdivisions) + ".." +
            std::to_string(kMaxSubdivisions) + "; one number for both (" +
-           std::to_string(kFirst.subdiv1) + ")\nat most " +
+           std::to_string(kFirst.subdiv1) + ")\na scene: at most " +
            std::to_string(largest_square_side(kMaxGridPoints)) + " x " +
            std::to_string(largest_square_side(kMaxGridPoints)) + " points in all"},
       {'c', "colors", "C1[,C2]",
@@ -75,6 +78,9 @@ const std::vector<WeftgenOption>& option_table() {
            " of the rows and the columns (" + std::to_string(kFirst.color1) + "," +
            std::to_string(kFirst.color2) + ")"},
       {'q', "quiet", nullptr, "no banner, no message on success"},
+      {kFormatOption, "format", "FORMAT",
+       "qmz, obj, stl or ply; a name ending in .obj, .stl\nor .ply says it too (qmz)"},
+      {kThicknessOption, "thickness", "T", "a mesh as a solid T thick (figure's units), for print"},
       {kBatchOption, "batch", "FILE", "one surface a line: [options] file_name [var1] [var2]"},
       {'h', nullptr, nullptr, "the usage text alone"},
       {kHelpOption, "help", nullptr, "this text"},
@@ -343,8 +349,10 @@ bool take_count(const char* option, const char* text, size_t& at, int16_t low, i
   return true;
 }
 
-// "N1[xN2]": one number gives both counts; the grid must fit a scene.
-bool take_subdivisions(const char* text, int16_t& subdiv1, int16_t& subdiv2, std::string& error) {
+// "N1[xN2]": one number gives both counts; the grid must fit a scene
+// (`scene`), a mesh has no such limit.
+bool take_subdivisions(const char* text, bool scene, int16_t& subdiv1, int16_t& subdiv2,
+                       std::string& error) {
   const std::string name = option_name('n');
   const char* option = name.c_str();
   size_t at = 0;
@@ -361,7 +369,7 @@ bool take_subdivisions(const char* text, int16_t& subdiv1, int16_t& subdiv2, std
     return false;
   }
   const int32_t points = (int32_t{n1} + 1) * (int32_t{n2} + 1);
-  if (points > kMaxGridPoints) {
+  if (scene && points > kMaxGridPoints) {
     char message[120];
     std::snprintf(message, sizeof message,
                   "a grid of %d x %d points is more than the %d points a scene holds (%d x %d)",
@@ -372,6 +380,41 @@ bool take_subdivisions(const char* text, int16_t& subdiv1, int16_t& subdiv2, std
   }
   subdiv1 = n1;
   subdiv2 = n2;
+  return true;
+}
+
+// A thickness: a positive decimal number, in the figure's units.
+bool take_thickness(const char* text, double& thickness, std::string& error) {
+  const size_t length = decimal_real_span(text);
+  // Plain decimal text, checked first: nothing else for strtod to take.
+  const double value = length > 0 && text[length] == '\0' ? std::strtod(text, nullptr) : 0.0;
+  if (!(value > 0.0) || !std::isfinite(value)) {
+    error = refusal("--thickness",
+                    std::string("'") + text + "' is not a positive decimal number, as in 0.2");
+    return false;
+  }
+  thickness = value;
+  return true;
+}
+
+// The format: the name's extension when it is one of ours, else --format,
+// else QMZ. --format may not contradict the extension.
+bool take_format(const char* file, const char* format, SurfaceFormat& chosen, std::string& error) {
+  SurfaceFormat named = SurfaceFormat::kQmz;
+  const bool name_says = std::strcmp(file, "-") != 0 && surface_format_of_name(file, named);
+  chosen = named;
+  if (format == nullptr) return true;
+  SurfaceFormat asked = SurfaceFormat::kQmz;
+  if (!surface_format_named(format, asked)) {
+    error =
+        refusal("--format", std::string("unknown format '") + format + "' (obj, stl, ply or qmz)");
+    return false;
+  }
+  if (name_says && asked != named) {
+    error = refusal("--format", std::string(format) + " does not match the name " + file);
+    return false;
+  }
+  chosen = asked;
   return true;
 }
 
@@ -423,6 +466,8 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
   const char* subdivisions = nullptr;
   const char* colors = nullptr;
   const char* batch = nullptr;
+  const char* format = nullptr;
+  const char* thickness = nullptr;
   bool usage = false, help = false, version = false;
   const char* refused_in_batch = nullptr;
 
@@ -440,6 +485,8 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
       case 'n': subdivisions = optarg; break;
       case 'c': colors = optarg; break;
       case 'q': command.quiet = true; break;
+      case kFormatOption: format = optarg; break;
+      case kThicknessOption: thickness = optarg; break;
       case 'h':
         usage = true;
         refused_in_batch = "-h";
@@ -488,7 +535,8 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
   if (batch != nullptr) {
     const bool alone = operands == 0 && expressions[0] == nullptr && expressions[1] == nullptr &&
                        expressions[2] == nullptr && range1 == nullptr && range2 == nullptr &&
-                       subdivisions == nullptr && colors == nullptr;
+                       subdivisions == nullptr && colors == nullptr && format == nullptr &&
+                       thickness == nullptr;
     if (!alone) {
       error = refusal("--batch", "takes no other option than -q, and no file name");
       return false;
@@ -533,6 +581,8 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
                         : range2        ? "--range2"
                         : subdivisions  ? "--subdivisions"
                         : colors        ? "--colors"
+                        : format        ? "--format"
+                        : thickness     ? "--thickness"
                         : command.quiet ? "--quiet"
                                         : "options";
     error = refusal(given, "needs at least one of -1, -2, -3 (without options weftgen asks)");
@@ -552,16 +602,26 @@ bool parse_weftgen_command(int argc, const char* const* argv, WeftgenCommand& co
       return false;
     }
   }
+  if (!take_format(file, format, plan.format, error)) return false;
+  if (thickness != nullptr) {
+    if (plan.format == SurfaceFormat::kQmz) {
+      error =
+          refusal("--thickness", "a QMZ scene has no thickness; name an .obj, .stl or .ply file");
+      return false;
+    }
+    if (!take_thickness(thickness, plan.thickness, error)) return false;
+  }
   if (range1 != nullptr && !take_range('u', range1, plan.min1, plan.max1, error)) return false;
   if (range2 != nullptr && !take_range('v', range2, plan.min2, plan.max2, error)) return false;
   if (subdivisions != nullptr &&
-      !take_subdivisions(subdivisions, plan.subdiv1, plan.subdiv2, error)) {
+      !take_subdivisions(subdivisions, plan.format == SurfaceFormat::kQmz, plan.subdiv1,
+                         plan.subdiv2, error)) {
     return false;
   }
   if (colors != nullptr && !take_colors(colors, plan.color1, plan.color2, error)) return false;
 
-  // The extension, as the dialogue adds it.
-  add_scene_extension(plan.file_name);
+  // The extension, as the dialogue adds it (or that of the format asked for).
+  add_scene_extension(plan.file_name, surface_format_word(plan.format));
   command.request = WeftgenRequest::kSurface;
   return true;
 }

@@ -241,6 +241,22 @@ TEST(CommandLine, RefusesWrongValuesSaying) {
       {{"-q", "s"}, kWeftgenUsage, "--quiet: needs at least one of -1, -2, -3", -1},
       {{"--batch", "l", "-1", "u"}, kWeftgenUsage, "--batch: takes no other option", -1},
       {{"--batch", "l", "s"}, kWeftgenUsage, "--batch: takes no other option", -1},
+      {{"--batch", "l", "--format", "stl"}, kWeftgenUsage, "--batch: takes no other", -1},
+      {{"--thickness", "1", "s.stl"}, kWeftgenUsage, "--thickness: needs at least one", -1},
+      {{"-1", "u", "--format", "xyz", "s"}, kWeftgenUsage, "--format: unknown format 'xyz'", -1},
+      {{"-1", "u", "--format", "", "-"}, kWeftgenUsage, "--format: unknown format ''", -1},
+      {{"-1", "u", "--format", "stl", "s.obj"}, kWeftgenUsage, "--format: stl does not match", -1},
+      {{"-1", "u", "--format", "qmz", "s.PLY"}, kWeftgenUsage, "--format: qmz does not match", -1},
+      {{"-1", "u", "--thickness", "0", "s.stl"}, kWeftgenUsage, "--thickness: '0' is not", -1},
+      {{"-1", "u", "--thickness", "-0.2", "s.stl"}, kWeftgenUsage, "--thickness: '-0.2'", -1},
+      {{"-1", "u", "--thickness", "0.2mm", "s.stl"}, kWeftgenUsage, "--thickness: '0.2mm'", -1},
+      {{"-1", "u", "--thickness", "inf", "s.stl"}, kWeftgenUsage, "--thickness: 'inf'", -1},
+      {{"-1", "u", "--thickness", "1e999", "s.stl"}, kWeftgenUsage, "--thickness: '1e999'", -1},
+      {{"-1", "u", "--thickness", "0x1", "s.stl"}, kWeftgenUsage, "--thickness: '0x1'", -1},
+      {{"-1", "u", "--thickness", "1", "s"}, kWeftgenUsage, "--thickness: a QMZ scene", -1},
+      {{"-1", "u", "--thickness", "1", "s.qmz"}, kWeftgenUsage, "--thickness: a QMZ scene", -1},
+      {{"-1", "u", "--thickness", "1", "-"}, kWeftgenUsage, "--thickness: a QMZ scene", -1},
+      {{"-1", "u", "-n", "181x181", "s.qmz"}, kWeftgenUsage, "--subdivisions: a grid of", -1},
   };
   for (const Case& c : cases) {
     const Parsed p = parse(c.words);
@@ -261,6 +277,38 @@ TEST(CommandLine, RefusesWrongValuesSaying) {
           << shown << "\n"
           << p.error;
     }
+  }
+}
+
+// The format: a known extension, else --format, else QMZ; a name without a
+// dot gets the format's extension. A mesh has no 181 x 181 limit.
+TEST(CommandLine, TakesTheFormatFromTheNameOrTheOption) {
+  struct Case {
+    std::vector<std::string> words;
+    const char* file_name;
+    SurfaceFormat format;
+    double thickness;
+  } cases[] = {
+      {{"-1", "u", "s"}, "s.qmz", SurfaceFormat::kQmz, 0},
+      {{"-1", "u", "s.obj"}, "s.obj", SurfaceFormat::kObj, 0},
+      {{"-1", "u", "S.STL"}, "S.STL", SurfaceFormat::kStl, 0},
+      {{"-1", "u", "d.x/s.ply"}, "d.x/s.ply", SurfaceFormat::kPly, 0},
+      {{"-1", "u", "s.dat"}, "s.dat", SurfaceFormat::kQmz, 0},
+      {{"-1", "u", "--format", "stl", "s.dat"}, "s.dat", SurfaceFormat::kStl, 0},
+      {{"-1", "u", "--format", "PLY", "s"}, "s.ply", SurfaceFormat::kPly, 0},
+      {{"-1", "u", "--format=obj", "s.obj"}, "s.obj", SurfaceFormat::kObj, 0},
+      {{"-1", "u", "--format", "qmz", "-"}, "-", SurfaceFormat::kQmz, 0},
+      {{"-1", "u", "--format", "stl", "-"}, "-", SurfaceFormat::kStl, 0},
+      {{"-1", "u", "--thickness", "0.2", "s.stl"}, "s.stl", SurfaceFormat::kStl, 0.2},
+      {{"-1", "u", "--thick=1e-3", "--format", "obj", "-"}, "-", SurfaceFormat::kObj, 1e-3},
+      {{"-1", "u", "-n", "500", "s.stl"}, "s.stl", SurfaceFormat::kStl, 0},
+  };
+  for (const Case& c : cases) {
+    const Parsed p = parse(c.words);
+    ASSERT_TRUE(p.ok) << c.words.back() << ": " << p.error;
+    EXPECT_STREQ(c.file_name, p.command.plan.file_name);
+    EXPECT_EQ(c.format, p.command.plan.format) << c.file_name;
+    EXPECT_EQ(c.thickness, p.command.plan.thickness) << c.file_name;
   }
 }
 

@@ -11,6 +11,7 @@
 #include "generator/expression_text.h"
 #include "generator/surface.h"
 #include "generator/surface_file.h"
+#include "generator/surface_mesh.h"
 
 namespace {
 
@@ -128,6 +129,19 @@ bool ask_surface_plan(int argc, const char* const* argv, platform::Console& cons
   if (name_ends_with_separator(argv[1])) {
     console.flush();
     std::fprintf(stderr, "weftgen: %s: names a folder, not a file\n", argv[1]);
+    status = kWeftgenUsage;
+    return false;
+  }
+
+  // The dialogue writes scenes only; a mesh's name would give a QMZ file that
+  // its name misdescribes.
+  SurfaceFormat format = SurfaceFormat::kQmz;
+  if (surface_format_of_name(argv[1], format) && format != SurfaceFormat::kQmz) {
+    console.flush();
+    std::fprintf(stderr,
+                 "weftgen: %s: the dialogue writes QMZ scenes only; give the surface in one line "
+                 "(-1, -2, -3) for a mesh\n",
+                 argv[1]);
     status = kWeftgenUsage;
     return false;
   }

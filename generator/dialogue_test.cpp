@@ -145,6 +145,20 @@ TEST(WeftgenUsage, NameEndingWithASeparatorIsRefusedBeforeAnyQuestion) {
   EXPECT_FALSE(file_exists(here / "dir\\.qmz"));
 }
 
+// The dialogue writes scenes only: a mesh's name is refused before any
+// question, nothing written; a name ending in .qmz is a scene as ever.
+TEST(WeftgenUsage, MeshNameIsRefusedBeforeAnyQuestion) {
+  InScratchDir here;
+  for (const char* name : {"s.stl", "s.obj", "S.PLY"}) {
+    const Outcome r = run({name, "u", "v"}, kTypicalAnswers);
+    EXPECT_EQ(r.status, kWeftgenUsage) << name;
+    EXPECT_EQ(r.output, "") << name;
+  }
+  EXPECT_EQ(entries(here.path()), std::vector<std::string>{});
+  EXPECT_EQ(run({"s.qmz", "u", "v"}, kTypicalAnswers).status, kWeftgenCreated);
+  EXPECT_EQ(entries(here.path()), std::vector<std::string>{"s.qmz"});
+}
+
 TEST(WeftgenDialogue, TypicalRoadTranscriptAndFile) {
   InScratchDir here;
   const Outcome r = run({"surf1", "u", "v"}, kTypicalAnswers);

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <vector>
 
 #include "generator/expression_check.h"
 
@@ -26,6 +27,10 @@ constexpr int16_t kDefaultSubdivisions = 30;
 /// The file's counts and point numbers are unsigned 16-bit and the path has
 /// two steps per point, so a grid holds at most 32767 points (181 x 181).
 constexpr int32_t kMaxGridPoints = 32767;
+
+/// What the file holds: a QMZ scene (the dialogue's only kind), or a mesh
+/// of the surface's faces for printers and modelling programs.
+enum class SurfaceFormat { kQmz, kObj, kStl, kPly };
 
 /// Everything that decides a scene file: what the dialogue asks for, as a
 /// plain value that write_surface() and write_surface_file() turn into a file.
@@ -51,6 +56,10 @@ struct SurfacePlan {
   /// The colours of the rows (var2 constant) and of the columns.
   int16_t color1 = 4;
   int16_t color2 = 8;
+  /// The one-line form only: a mesh instead of a scene, and, when above 0,
+  /// the thickness (in the figure's units) of the solid made of it.
+  SurfaceFormat format = SurfaceFormat::kQmz;
+  double thickness = 0.0;
 };
 
 /// Brings the subdivision counts within 5..500 (others become 30), then, when
@@ -75,3 +84,11 @@ double eval_f3(const SurfacePlan& plan, float u, float v);
 /// that is not a finite 32-bit float is written as 0.000. True when every
 /// write succeeded.
 bool write_surface(const SurfacePlan& plan, std::FILE* out);
+
+/// The grid's points as write_surface() computes them (the same values of
+/// the variables, the same expression values), row by row, x y z each, in
+/// double precision; a coordinate that is not a finite 32-bit float is 0.
+/// The counts are taken as given (5..500 each, no limit on the product),
+/// since only a scene file counts its points in 16 bits.
+void sample_surface(const SurfacePlan& plan, int32_t subdiv1, int32_t subdiv2,
+                    std::vector<double>& xyz);

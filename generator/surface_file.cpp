@@ -7,6 +7,7 @@
 
 #include "common/text.h"
 #include "generator/expression_text.h"
+#include "generator/surface_mesh.h"
 #include "os/atomic_file.h"
 #include "os/files.h"
 #include "os/std_streams.h"
@@ -23,6 +24,31 @@ void tell_error(platform::Console& console, const SurfaceFileVoice& voice, const
                std::strerror(error), afterwards);
 }
 
+// The file's contents in the plan's format.
+bool write_contents(const SurfacePlan& plan, std::FILE* out, SurfaceMeshNotes& notes) {
+  if (plan.format == SurfaceFormat::kQmz) return write_surface(plan, out);
+  return write_surface_mesh(plan, out, notes);
+}
+
+// A solid that folds into itself, or a mesh without faces, is still written;
+// the user hears of it once.
+void tell_notes(platform::Console& console, const SurfaceFileVoice& voice, const SurfacePlan& plan,
+                const SurfaceMeshNotes& notes) {
+  if (notes.empty) {
+    console.flush();
+    std::fprintf(stderr,
+                 "weftgen: %sthe surface has no area (a point or a curve): the mesh has no faces "
+                 "(written all the same)\n",
+                 voice.where.c_str());
+  }
+  if (!notes.folded) return;
+  console.flush();
+  std::fprintf(stderr,
+               "weftgen: %s--thickness %g is more than the surface's curvature allows: the solid "
+               "folds into itself there (written all the same)\n",
+               voice.where.c_str(), plan.thickness);
+}
+
 // The scene to standard output: nothing to replace, nothing to remove.
 int write_surface_to_stdout(const SurfacePlan& plan, platform::Console& console,
                             const SurfaceFileVoice& voice) {
@@ -35,7 +61,8 @@ int write_surface_to_stdout(const SurfacePlan& plan, platform::Console& console,
     return kWeftgenWriteFailed;
   }
   errno = 0;
-  bool written = write_surface(plan, stdout);
+  SurfaceMeshNotes notes;
+  bool written = write_contents(plan, stdout, notes);
   int error = errno;
   if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
     if (written) error = errno;
@@ -45,6 +72,7 @@ int write_surface_to_stdout(const SurfacePlan& plan, platform::Console& console,
     tell_error(console, voice, "cannot write", "standard output", error != 0 ? error : EIO);
     return kWeftgenWriteFailed;
   }
+  tell_notes(console, voice, plan, notes);
   if (!voice.quiet) {
     console.write("\n");
     console.write_cp437(kSquare);
@@ -67,6 +95,7 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console,
   const std::string path = platform::resolve_case_blind(plan.file_name);
   // The surface, sampled and written once the file is open; every write and
   // the close are checked.
+  SurfaceMeshNotes notes;
   const platform::SafeWrite done = platform::write_file_safely(path, [&](std::FILE* out) {
     // Room for the final message, and a word while the surface is sampled.
     if (!voice.quiet) console.write("\n");
@@ -74,7 +103,7 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console,
       console.note_cursor();
       console.write("Thinking...");
     }
-    return write_surface(plan, out);
+    return write_contents(plan, out, notes);
   });
   using Outcome = platform::SafeWrite::Outcome;
   if (done.outcome == Outcome::kRefused) {
@@ -104,6 +133,7 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console,
                done.removed ? "; the unfinished file was removed" : "");
     return kWeftgenWriteFailed;
   }
+  tell_notes(console, voice, plan, notes);
   if (voice.quiet) return kWeftgenCreated;
   char shown[kFileNameSize];
   std::snprintf(shown, sizeof shown, "%s", plan.file_name);
@@ -118,9 +148,11 @@ bool name_ends_with_separator(const char* name) {
   return length > 0 && (name[length - 1] == '/' || name[length - 1] == '\\');
 }
 
-void add_scene_extension(char (&file_name)[kFileNameSize]) {
+void add_scene_extension(char (&file_name)[kFileNameSize], const char* extension) {
   if (std::strcmp(file_name, "-") == 0 || str_find_char('.', file_name) != -1) return;
   if (platform::names_device_or_pipe(file_name)) return;
-  // Fits: names longer than kMaxFileNameArgument are refused before.
-  str_add_default_extension(file_name, sizeof file_name, ".qmz");
+  // Fits: names longer than kMaxFileNameArgument are refused before, and
+  // every extension is three letters.
+  const std::string dotted = std::string(".") + extension;
+  str_add_default_extension(file_name, sizeof file_name, dotted.c_str());
 }

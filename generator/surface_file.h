@@ -36,8 +36,8 @@ int write_surface_file(const SurfacePlan& plan, platform::Console& console,
 /// name is a folder, never a scene file.
 bool name_ends_with_separator(const char* name);
 
-/// Adds ".qmz" to a file name without a dot, as the dialogue does, except
-/// to "-" (standard output) and to a name that already exists as a device,
-/// a FIFO or a socket (/dev/null, /dev/full, a named pipe): those are
-/// written as they are.
-void add_scene_extension(char (&file_name)[kFileNameSize]);
+/// Adds ".qmz" (or "." and `extension`, a mesh's "obj", "stl" or "ply") to
+/// a file name without a dot, as the dialogue does, except to "-" (standard
+/// output) and to a name that already exists as a device, a FIFO or a socket
+/// (/dev/null, /dev/full, a named pipe): those are written as they are.
+void add_scene_extension(char (&file_name)[kFileNameSize], const char* extension = "qmz");

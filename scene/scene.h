@@ -36,6 +36,11 @@ struct Scene {
   std::unique_ptr<ScenePoint[]> points;
   uint16_t path_count = 0;
   std::unique_ptr<PathStep[]> path;
+  /// How the load normalised the points: a point in file units is
+  /// point * file_scale + file_centre (in double; the normalised points are
+  /// 32-bit floats, so this gives the file's values to about 7 digits).
+  double file_scale = 1.0;
+  double file_centre[3] = {0.0, 0.0, 0.0};
 
   /// Gives back both tables, the points first, then the path, and sets both
   /// counts to 0.

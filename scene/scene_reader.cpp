@@ -292,6 +292,8 @@ void normalise_points(Scene& scene, const float (&box)[6]) {
   for (int k = 0; k < 3; ++k) {
     centre[k] = (static_cast<double>(min[k]) + static_cast<double>(max[k])) * 0.5;
   }
+  scene.file_scale = scale;
+  for (int k = 0; k < 3; ++k) scene.file_centre[k] = centre[k];
   for (int i = 1; i <= scene.point_count; ++i) {
     ScenePoint& p = scene.points[i];
     p.x = to_float32((static_cast<double>(p.x) - centre[0]) / scale);

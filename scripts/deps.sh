@@ -9,8 +9,8 @@
 #                                package's dependencies (scripts/package.sh)
 #   bash scripts/deps.sh [test]  the same, and everything the tests use
 #                                (GoogleTest, Google Benchmark, tmux, xterm, xdotool,
-#                                ImageMagick, clang, valgrind, chromium for the
-#                                page of --html, ...)
+#                                ImageMagick, clang, valgrind, ccache, chromium
+#                                for the page of --html, ...)
 #   bash scripts/deps.sh --list TASK   only prints that task's packages
 set -euo pipefail
 
@@ -21,8 +21,8 @@ demo=("${build[@]}" xvfb xauth)
 package=("${build[@]}" dpkg-dev)
 test=("${demo[@]}" dpkg-dev
   libgtest-dev libbenchmark-dev
-  xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux xterm
-  clang libclang-rt-14-dev clang-format valgrind groff-base
+  xdotool x11-utils x11-apps imagemagick librsvg2-bin libsixel-bin tmux xterm admesh
+  clang libclang-rt-14-dev clang-format valgrind groff-base ccache
   chromium python3
 )
 

@@ -1,6 +1,7 @@
 // The picture in a text terminal as a grid of character cells, and the bytes
 // that bring a terminal from one grid to the next: only the cells that
-// changed are written, so a moving wire-frame costs little bandwidth.
+// changed are written, with the cursor moves and colour changes chosen by
+// their cost, so a moving wire-frame costs little bandwidth.
 //
 // Everything here is a pure function, so that tests can check the bytes one
 // by one.
@@ -90,18 +91,30 @@ int ansi_background(uint8_t color);
 /// top-left cell is at `layout.origin_col`, `layout.origin_row`, and whose
 /// background colour is black (SGR 40) before and after these bytes. Both
 /// grids have the layout's size and the same glyphs. Only changed cells are
-/// written, row by row, left to right. Before a changed cell that is not
-/// where the cursor stands: in the same row, the unchanged cells in between
-/// written again when that takes no more bytes than the move, else the move
-/// to the right ("ESC [ n C", or "ESC [ C" for one cell); in another row
-/// "ESC [ row ; col H". Before a cell whose look needs a foreground or
-/// background colour other than the one last set in these bytes: "ESC [ fg
-/// m", "ESC [ bg m" or "ESC [ fg ; bg m". Then the glyph in UTF-8: a blank
-/// as one space (on black); braille dots as U+2800 + dots; half blocks as
-/// U+2580 (upper half, on black unless the lower dot has another colour,
-/// then on that colour), U+2584 (lower half, on black) or U+2588 (full
-/// block, both dots in one colour). At the end, "ESC [ 40 m" when the
-/// background was left otherwise. Nothing when the grids are equal.
+/// written (and unchanged ones again where that is cheaper than moving over
+/// them), each row's before the next row's, with the fewest bytes of three
+/// orders: left to right; always the cheapest next cell; one colour at a
+/// time. The cost of a cell is its glyph, the colours it needs and the move
+/// to it:
+///  - moves: the cursor position "ESC [ row ; col H" ("ESC [ row H" in the
+///    first column), or from where the cursor stands a move up or down
+///    ("ESC [ n A", "ESC [ n B") with one along the row: forward "ESC [ n
+///    C", back by backspaces or "ESC [ n D", or to the column "ESC [ col G"
+///    (n left out when 1), whichever is shortest, the cursor position on a
+///    tie. The cursor's place is unknown at the start and after a glyph in
+///    the terminal's last column (a wrap is pending there, which terminals
+///    resolve differently): then only the cursor position is used.
+///  - colours: before a cell whose look needs a foreground or background
+///    colour other than the one last set in these bytes, "ESC [ fg m",
+///    "ESC [ bg m" or "ESC [ fg ; bg m"; nothing otherwise.
+///  - glyphs in UTF-8: a blank as one space (on black); braille dots as
+///    U+2800 + dots; half blocks as U+2580 (upper half, on black unless the
+///    lower dot has another colour, then on that colour), U+2584 (lower
+///    half, on black) or U+2588 (full block, both dots in one colour).
+/// In left to right order, the unchanged cells between two changed ones are
+/// written again when that costs no more than the move over them. At the
+/// end, "ESC [ 40 m" when the background was left otherwise. Nothing when
+/// the grids are equal.
 std::string repaint_bytes(const CellGrid& before, const CellGrid& after, const Layout& layout);
 
 /// The bytes that show `grid` on a terminal whose previous content is

@@ -1,7 +1,10 @@
 #include "terminal/grid.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <random>
 #include <string>
 #include <utility>
@@ -10,6 +13,7 @@
 #include <gtest/gtest.h>
 
 #include "common/pc_text.h"
+#include "terminal/paint.h"
 
 namespace platform {
 namespace terminal {
@@ -121,11 +125,38 @@ TEST(TerminalRepaint, ExactBytesForChangedCellsOnly) {
        {{{1, 5}, {0x01, 1}}, {{2, 5}, {0x01, 1}}},
        {{{0, 5}, {0x01, 1}}, {{1, 5}, {0x01, 1}}, {{3, 5}, {0x01, 1}}},
        "\x1b[6;9H\x1b[34m\xe2\xa0\x81\xe2\xa0\x81 \xe2\xa0\x81"},
+      // Moves and colours chosen by cost.
+      {"neighbours of two colours: one colour, then back along the row for the other",
+       {},
+       {{{0, 0}, {0x01, 4}}, {{1, 0}, {0x01, 14}}, {{2, 0}, {0x01, 4}}, {{3, 0}, {0x01, 14}}},
+       "\x1b[1;9H\x1b[31m\xe2\xa0\x81\x1b[C\xe2\xa0\x81\x1b[93m\xe2\xa0\x81\b\b\b\xe2\xa0\x81"},
+      {"the next row by a move down and backspaces",
+       {},
+       {{{20, 0}, {0x01, 4}}, {{18, 1}, {0x01, 4}}},
+       "\x1b[1;29H\x1b[31m\xe2\xa0\x81\x1b[B\b\b\b\xe2\xa0\x81"},
+      {"far back in the next row: the cursor position",
+       {},
+       {{{60, 3}, {0x01, 4}}, {{10, 4}, {0x01, 4}}},
+       "\x1b[4;69H\x1b[31m\xe2\xa0\x81\x1b[5;19H\xe2\xa0\x81"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(repaint_bytes(grid_with(64, 24, c.before), grid_with(64, 24, c.after), l), c.want);
   }
+}
+
+// A glyph in the terminal's last column leaves the cursor there with a wrap
+// pending, which terminals resolve differently: the next cell is reached by
+// a cursor position, never by a relative move. Column 1 is given as the
+// row alone.
+TEST(TerminalRepaint, AfterTheLastColumnTheCursorIsPlacedAgain) {
+  const Layout l = fit_layout(40, 50);  // 40 x 15 cells from row 18, column 1
+  ASSERT_EQ(l.origin_col + l.cols, l.term_cols);
+  CellGrid after(l.cols, l.rows);
+  after.cells[39] = {0x01, 4};
+  after.cells[static_cast<size_t>(l.cols)] = {0x01, 4};
+  EXPECT_EQ(repaint_bytes(CellGrid(l.cols, l.rows), after, l),
+            "\x1b[18;40H\x1b[31m\xe2\xa0\x81\x1b[19H\xe2\xa0\x81");
 }
 
 TEST(TerminalRepaint, HalfBlocksExactBytes) {
@@ -167,22 +198,41 @@ TEST(TerminalRepaint, FullPaintClearsThenDrawsOnlyLitCells) {
 }
 
 // A minimal terminal that understands exactly what the driver sends: cursor
-// position, cursor forward, colours, clear, spaces, braille and block
-// characters. It keeps what each cell looks like: the glyph, the foreground
-// colour where the glyph shows one and the background where it shows.
+// position, column, moves up, down, forward and back, backspace, colours,
+// clear, spaces, braille and block characters. It keeps what each cell
+// looks like: the glyph, the foreground colour where the glyph shows one and
+// the background where it shows. It is strict where terminals differ: a
+// move past an edge, or any move but a cursor position while a wrap is
+// pending (after a glyph in the last column), fails the test.
 struct FakeTerminal {
   int cols, rows;
   std::vector<std::string> text;  // one UTF-8 glyph per cell
   std::vector<int> fg, bg;        // -1 where not visible
   int row = 0, col = 0, color = 39, back = 49;
+  bool wrap_pending = false;
+  bool in_frame = false;  // between the marks of synchronized output
+  int frames_begun = 0, frames_ended = 0;
 
   FakeTerminal(int c, int r) : cols(c), rows(r), text(c * r, " "), fg(c * r, -1), bg(c * r, 49) {}
 
   void run(const std::string& s) {
     size_t i = 0;
     while (i < s.size()) {
+      if (s[i] == '\b') {
+        ASSERT_FALSE(wrap_pending) << "backspace with a wrap pending";
+        ASSERT_GT(col, 0) << "backspace in the first column";
+        --col;
+        ++i;
+        continue;
+      }
       if (s[i] == '\x1b') {
         ASSERT_EQ(s[i + 1], '[');
+        if (s.compare(i, 8, "\x1b[?2026h") == 0 || s.compare(i, 8, "\x1b[?2026l") == 0) {
+          in_frame = s[i + 7] == 'h';
+          ++(in_frame ? frames_begun : frames_ended);
+          i += 8;
+          continue;
+        }
         size_t j = i + 2;
         std::vector<int> params(1, 0);
         bool any = false;
@@ -192,11 +242,24 @@ struct FakeTerminal {
           ++j;
         }
         const char f = s[j];
+        const int n = any ? params[0] : 1;
+        if (f != 'H' && f != 'm' && f != 'J') {
+          ASSERT_FALSE(wrap_pending) << "a relative move with a wrap pending: " << f;
+        }
         if (f == 'H') {
-          row = params[0] - 1;
-          col = params[1] - 1;
+          row = std::max(params[0], 1) - 1;
+          col = params.size() > 1 ? std::max(params[1], 1) - 1 : 0;
+          wrap_pending = false;
         } else if (f == 'C') {
-          col += any ? params[0] : 1;
+          col += n;
+        } else if (f == 'D') {
+          col -= n;
+        } else if (f == 'B') {
+          row += n;
+        } else if (f == 'A') {
+          row -= n;
+        } else if (f == 'G') {
+          col = std::max(params[0], 1) - 1;
         } else if (f == 'm') {
           for (int p : params) {
             if (p == 0) color = 39, back = 49;
@@ -212,10 +275,14 @@ struct FakeTerminal {
         } else {
           FAIL() << "unexpected sequence ending in " << f;
         }
+        ASSERT_TRUE(col >= 0 && col < cols && row >= 0 && row < rows)
+            << "moved off the screen to " << row << "," << col;
         i = j + 1;
         continue;
       }
+      ASSERT_GE(static_cast<unsigned char>(s[i]), 0x20) << "control byte " << int(s[i]);
       const size_t len = static_cast<unsigned char>(s[i]) < 0x80 ? 1 : 3;
+      ASSERT_FALSE(wrap_pending) << "a glyph that would wrap to the next line";
       ASSERT_LT(col, cols);
       ASSERT_LT(row, rows);
       const std::string glyph = s.substr(i, len);
@@ -223,7 +290,11 @@ struct FakeTerminal {
       text[at] = glyph;
       fg[at] = glyph == " " ? -1 : color;
       bg[at] = glyph == "\xe2\x96\x88" ? -1 : back;
-      ++col;
+      if (col + 1 < cols) {
+        ++col;
+      } else {
+        wrap_pending = true;
+      }
       i += len;
     }
   }
@@ -260,6 +331,103 @@ TEST(TerminalRepaint, RandomChangesReproduceTheNewPicture) {
       ASSERT_EQ(step.text, fresh.text) << "round " << round;
       ASSERT_EQ(step.fg, fresh.fg) << "round " << round;
       ASSERT_EQ(step.bg, fresh.bg) << "round " << round;
+    }
+  }
+}
+
+// The next frame of a moving figure: runs of cells along its lines change
+// their dots, some of them their colour too (among a few colours, as where
+// rings of several colours cross), some go blank and some light up.
+CellGrid next_frame(std::mt19937& rng, const CellGrid& now) {
+  CellGrid next = now;
+  const int runs = 1 + static_cast<int>(rng() % 40);
+  for (int k = 0; k < runs; ++k) {
+    const int row = static_cast<int>(rng() % now.rows), length = 1 + static_cast<int>(rng() % 12);
+    int col = static_cast<int>(rng() % now.cols);
+    for (int i = 0; i < length && col < now.cols; ++i, col += 1 + static_cast<int>(rng() % 3)) {
+      Cell& c = next.cells[static_cast<size_t>(row) * now.cols + col];
+      switch (rng() % 5) {
+        case 0: c = Cell{}; break;
+        case 1: c = random_cell(rng, now.glyphs); break;
+        default:
+          if (c.dots == 0) {
+            c = random_cell(rng, now.glyphs);
+          } else if (now.glyphs == Glyphs::kBraille) {
+            c.dots = static_cast<uint8_t>(1 + rng() % 255);
+          } else {
+            c = random_cell(rng, now.glyphs);
+          }
+      }
+    }
+  }
+  return next;
+}
+
+// Frame after frame, the terminal that receives the changes shows what a
+// terminal given each frame whole shows: the glyph, colour and background
+// of every cell, over long random sequences, on layouts where the picture
+// touches the right edge and the bottom row, in braille and half blocks.
+// Each frame comes wrapped in synchronized output, and the background is
+// black between frames.
+TEST(TerminalRepaint, FrameSequencesShowWhatAFullRepaintShows) {
+  const int sizes[][2] = {{50, 17}, {40, 50}, {80, 24}, {200, 60}, {9, 3}};
+  for (Glyphs glyphs : {Glyphs::kBraille, Glyphs::kHalfBlocks}) {
+    for (const auto& size : sizes) {
+      SCOPED_TRACE(std::string(glyphs == Glyphs::kBraille ? "braille " : "half blocks ") +
+                   std::to_string(size[0]) + "x" + std::to_string(size[1]));
+      std::mt19937 rng(static_cast<unsigned>(size[0] * 1000 + size[1]));
+      const Layout l = fit_layout(size[0], size[1]);
+      CellGrid shown(l.cols, l.rows, glyphs);
+      for (size_t i = 0; i < shown.cells.size(); ++i) {
+        if (rng() % 4 == 0) shown.cells[i] = random_cell(rng, glyphs);
+      }
+      FakeTerminal step(l.term_cols, l.term_rows);
+      step.run(frame_bytes(full_paint_bytes(shown, l)));
+      int written = 1;
+      for (int frame = 0; frame < 60; ++frame) {
+        const CellGrid next = next_frame(rng, shown);
+        const std::string bytes = frame_bytes(repaint_bytes(shown, next, l));
+        step.run(bytes);
+        written += !bytes.empty();
+        FakeTerminal fresh(l.term_cols, l.term_rows);
+        fresh.run(full_paint_bytes(next, l));
+        ASSERT_EQ(step.text, fresh.text) << "frame " << frame;
+        ASSERT_EQ(step.fg, fresh.fg) << "frame " << frame;
+        ASSERT_EQ(step.bg, fresh.bg) << "frame " << frame;
+        ASSERT_EQ(step.back, 40) << "frame " << frame;
+        ASSERT_FALSE(step.in_frame);
+        shown = next;
+      }
+      EXPECT_EQ(step.frames_begun, written);
+      EXPECT_EQ(step.frames_ended, written);
+    }
+  }
+}
+
+// The same through the cell painter, from pictures of a turning star of
+// lines in several colours: the terminal shows the cells the painter
+// encodes, colours kept from frame to frame as it keeps them.
+TEST(TerminalRepaint, ThePainterShowsItsCellsFrameAfterFrame) {
+  for (Glyphs glyphs : {Glyphs::kBraille, Glyphs::kHalfBlocks}) {
+    SCOPED_TRACE(glyphs == Glyphs::kBraille ? "braille" : "half blocks");
+    const Layout l = fit_layout(120, 40);
+    const std::unique_ptr<Painter> painter = make_cell_painter(glyphs, 120, 40);
+    FakeTerminal step(l.term_cols, l.term_rows);
+    CellGrid kept;
+    for (int frame = 0; frame < 40; ++frame) {
+      Framebuffer fb;
+      for (int k = 0; k < 24; ++k) {
+        const double a = frame * 0.02 + k * 0.2617993877991494;
+        fb.line(320, 240, 320 + static_cast<int>(230 * std::cos(a)),
+                240 + static_cast<int>(230 * std::sin(a)), static_cast<uint8_t>(1 + k % 15));
+      }
+      step.run(frame_bytes(painter->paint(fb)));
+      kept = encode(fb, l.cols, l.rows, glyphs, frame == 0 ? nullptr : &kept);
+      FakeTerminal fresh(l.term_cols, l.term_rows);
+      fresh.run(full_paint_bytes(kept, l));
+      ASSERT_EQ(step.text, fresh.text) << "frame " << frame;
+      ASSERT_EQ(step.fg, fresh.fg) << "frame " << frame;
+      ASSERT_EQ(step.bg, fresh.bg) << "frame " << frame;
     }
   }
 }

@@ -24,8 +24,9 @@ constexpr int kOut = STDOUT_FILENO;
 
 // The alternate screen with the cursor hidden (the first picture clears it).
 const char kEnter[] = "\x1b[?1049h\x1b[?25l";
-// Back: colours reset, cursor shown, the main screen as it was.
-const char kLeave[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+// Back: a frame cut short ended (synchronized output off), colours reset,
+// cursor shown, the main screen as it was.
+const char kLeave[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 // A painter's own leave bytes, written before kLeave (see set_leave_extra).
 char g_leave_extra[Guard::kMaxLeaveExtra];

@@ -154,6 +154,16 @@ class CellPainter : public Painter {
 
 }  // namespace
 
+std::string frame_bytes(const std::string& bytes) {
+  if (bytes.empty()) return {};
+  std::string out;
+  out.reserve(bytes.size() + sizeof kFrameBegin + sizeof kFrameEnd - 2);
+  out += kFrameBegin;
+  out += bytes;
+  out += kFrameEnd;
+  return out;
+}
+
 std::unique_ptr<Painter> make_cell_painter(Glyphs glyphs, int term_cols, int term_rows) {
   return std::make_unique<CellPainter>(glyphs, term_cols, term_rows);
 }

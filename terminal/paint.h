@@ -53,6 +53,16 @@ class Painter {
   virtual std::string leave_bytes() const { return {}; }
 };
 
+/// Synchronized output: a terminal that knows it shows what is written
+/// between these two at once, as a whole, and never half of a picture;
+/// others ignore both.
+constexpr char kFrameBegin[] = "\x1b[?2026h";
+constexpr char kFrameEnd[] = "\x1b[?2026l";
+
+/// A painter's `bytes` as the driver writes them: between kFrameBegin and
+/// kFrameEnd. Nothing when there is nothing to show.
+std::string frame_bytes(const std::string& bytes);
+
 /// The painter of character cells in `glyphs`, in a terminal of `term_cols`
 /// x `term_rows` cells, the picture placed by fit_layout(). A full picture
 /// is full_paint_bytes(), a change repaint_bytes(); between the two, cells

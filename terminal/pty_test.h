@@ -191,7 +191,7 @@ inline bool report(int fd, char step) {
 
 // What the guard writes when it takes the terminal and gives it back.
 inline const char kEnterBytes[] = "\x1b[?1049h\x1b[?25l";
-inline const char kLeaveBytes[] = "\x1b[0m\x1b[?25h\x1b[?1049l";
+inline const char kLeaveBytes[] = "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
 
 }  // namespace terminal
 }  // namespace platform

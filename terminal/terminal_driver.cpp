@@ -179,12 +179,14 @@ class TerminalDriver : public Driver {
     return true;
   }
 
-  // Sends what changed in `screen` since the last picture, in one write;
-  // all of it after a resize or when the screen content is unknown.
+  // Sends what changed in `screen` since the last picture, in one write
+  // wrapped in synchronized output; all of it after a resize or when the
+  // screen content is unknown.
   void show(const Framebuffer& screen) {
     if (Guard::take_content_lost()) painter_->forget();
     take_resize();
-    const std::string bytes = painter_->paint(screen);
+    // One frame, shown whole where the terminal can.
+    const std::string bytes = terminal::frame_bytes(painter_->paint(screen));
     if (!bytes.empty()) Guard::write(bytes.data(), bytes.size());
   }
 

@@ -66,7 +66,7 @@ TEST(TerminalDriver, ShowsChangesOnlyAtPausesAndKeyWaitsAndReadsKeys) {
   fb.line(0, 0, 639, 479, 4);
   const Layout l = fit_layout(80, 24);
   const CellGrid one = encode(fb, l.cols, l.rows);
-  EXPECT_EQ(first, kEnterBytes + full_paint_bytes(one, l));
+  EXPECT_EQ(first, kEnterBytes + frame_bytes(full_paint_bytes(one, l)));
   pty.go();
 
   EXPECT_EQ(pty.until_step(&step), "") << "key_waiting() showed something";
@@ -76,7 +76,7 @@ TEST(TerminalDriver, ShowsChangesOnlyAtPausesAndKeyWaitsAndReadsKeys) {
   const std::string second = pty.until_step(&step);
   ASSERT_EQ(step, '3');
   fb.line(0, 479, 639, 0, 14);
-  EXPECT_EQ(second, repaint_bytes(one, encode(fb, l.cols, l.rows), l));
+  EXPECT_EQ(second, frame_bytes(repaint_bytes(one, encode(fb, l.cols, l.rows), l)));
   pty.go();
 
   pty.type("x\x1b[A\x11\x1b");
@@ -190,8 +190,9 @@ TEST(TerminalDriver, GlyphsByTerminalType) {
     fb.line(0, 0, 639, 479, 4);
     fb.line(0, 300, 639, 300, 14);
     const Layout l = fit_layout(80, 24);
-    EXPECT_EQ(
-        out, kEnterBytes + full_paint_bytes(encode(fb, l.cols, l.rows, c.glyphs), l) + kLeaveBytes);
+    EXPECT_EQ(out, kEnterBytes +
+                       frame_bytes(full_paint_bytes(encode(fb, l.cols, l.rows, c.glyphs), l)) +
+                       kLeaveBytes);
   }
 }
 

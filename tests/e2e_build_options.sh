@@ -8,7 +8,10 @@
 #      view only, and still makes spinvue;
 #   3. the usual configure, with SDL2 there, says nothing of the kind.
 # Configuring only, to stay fast; WEFT_BUILD_OPTIONS_BUILD=1 (scripts/test.sh)
-# builds folders 1 and 2 as well.
+# builds folders 1 and 2 as well, with warnings as errors like the normal
+# build: so the code that only a build without SDL2 compiles is held to the
+# same rule, and a compiler cache can hand these folders the normal build's
+# objects.
 #
 # Environment (from CTest): SOURCE_DIR, WORK_DIR (the current directory, empty).
 set -u
@@ -23,8 +26,11 @@ fail() { echo "FAIL: $*"; exit 1; }
 targets() { cmake --build "$1" --target help | sed -n 's/^\.\.\. \([^ ]*\).*/\1/p' | sort; }
 has_target() { grep -qx "$2" <<<"$1" || fail "$3: no target $2"; }
 
+werror=()
+[ "${WEFT_BUILD_OPTIONS_BUILD:-}" = 1 ] && werror=(-DWEFT_WERROR=ON)
+
 # ---- 1. No tests: no GoogleTest, no Google Benchmark needed ----------------
-cmake -S "$SOURCE_DIR" -B notests -DBUILD_TESTING=OFF \
+cmake -S "$SOURCE_DIR" -B notests -DBUILD_TESTING=OFF "${werror[@]}" \
   -DCMAKE_DISABLE_FIND_PACKAGE_GTest=ON -DCMAKE_DISABLE_FIND_PACKAGE_benchmark=ON \
   >notests.log 2>&1 || fail "configure with BUILD_TESTING=OFF: $(tail -n 20 notests.log)"
 list=$(targets notests)
@@ -51,7 +57,7 @@ for dir in "${pc_dirs[@]}"; do
 done
 PKG_CONFIG_LIBDIR=$PWD/pc PKG_CONFIG_PATH= pkg-config --exists sdl2 && fail "sdl2 still visible"
 PKG_CONFIG_LIBDIR=$PWD/pc PKG_CONFIG_PATH= \
-  cmake -S "$SOURCE_DIR" -B nowindow >nowindow.log 2>&1 || fail "configure without SDL2: $(tail -n 20 nowindow.log)"
+  cmake -S "$SOURCE_DIR" -B nowindow "${werror[@]}" >nowindow.log 2>&1 || fail "configure without SDL2: $(tail -n 20 nowindow.log)"
 sdl_lines=$(grep -i sdl2 nowindow.log)
 [ "$(grep -c . <<<"$sdl_lines")" = 1 ] || fail "without SDL2, want one line about it, got:"$'\n'"$sdl_lines"
 grep -q 'terminal view only' <<<"$sdl_lines" || fail "without SDL2 the line does not say what is built: $sdl_lines"

@@ -41,8 +41,8 @@ expect() {  # "EXPECTED" PROGRAM WORD...
 
 # weftgen
 expect "--range1 --range2 " weftgen --ra
-expect "--f1 --f2 --f3 " weftgen -q --f
-expect "--batch --colors --f1 --f2 --f3 --help --quiet --range1 --range2 --subdivisions --version -1 -2 -3 -c -h -n -q -u -v " weftgen -
+expect "--f1 --f2 --f3 --format " weftgen -q --f
+expect "--batch --colors --f1 --f2 --f3 --format --help --quiet --range1 --range2 --subdivisions --thickness --version -1 -2 -3 -c -h -n -q -u -v " weftgen -
 expect "1 10 11 12 13 14 15 " weftgen -c 1
 expect "CUBE.QMZ curve.qmz scenes sub " weftgen -1 u ""
 expect "scenes/torus.qmz " weftgen -1 u scenes/
@@ -59,6 +59,11 @@ touch -- -x.qmz
 expect "-x.qmz " weftgen -- -x
 expect "-x.qmz " weftgen -1 u -- -
 rm -- -x.qmz
+touch ring.OBJ ring.stl ring.ply
+expect "ring.OBJ ring.ply ring.stl " weftgen -1 u --format stl r
+expect "obj ply qmz stl " weftgen -1 u --format=
+expect "" weftgen -1 u --thickness ""
+expect "" weftgen -1 u --thickness 0.2 ring.stl ""
 # spinvue
 expect "CUBE.QMZ curve.qmz scenes sub " spinvue ""
 expect "curve.qmz " spinvue c
@@ -76,7 +81,9 @@ expect "pic.svg " spinvue cube.qmz --svg=p
 expect "" spinvue --frames ""
 expect "" spinvue --view ""
 expect "ORVELKA.CFG " spinvue --view 30,0,0 cube.qmz O
-expect "--depth-cue --frame --frames --gif --help --html --png --seed --size --steer --svg --terminal= --version --view " spinvue --
+expect "ring.OBJ ring.ply ring.stl " spinvue cube.qmz --mesh r
+expect "ring.OBJ " spinvue --mesh=ring.O
+expect "--depth-cue --frame --frames --gif --help --html --mesh --png --seed --size --steer --svg --terminal= --version --view " spinvue --
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "PASS: completion of weftgen and spinvue"

@@ -5,7 +5,7 @@
 #   - scripts/demo.sh, with no display and no terminal, installs what building
 #     and running need, and xvfb with xauth for the xvfb-run hint it then
 #     gives; none of the test tools (GoogleTest, Google Benchmark, clang,
-#     valgrind, ImageMagick, tmux, xdotool, chromium);
+#     valgrind, ImageMagick, tmux, xdotool, ccache, chromium);
 #   - scripts/deps.sh test (what scripts/test.sh runs) installs all of them;
 #   - scripts/deps.sh build installs the build alone.
 #
@@ -48,7 +48,7 @@ want() { grep -qx "$2" <<<"$1" || fail "$task: $2 not installed (asked for: $(tr
 refuse() { grep -qx "$2" <<<"$1" && fail "$task: $2 installed, which $task does not need"; }
 
 build_set="build-essential cmake pkg-config libsdl2-dev libpng-dev"
-test_tools="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format valgrind imagemagick tmux xdotool chromium"
+test_tools="libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format valgrind imagemagick tmux xdotool ccache chromium"
 
 task=demo
 install env -u DISPLAY -u WAYLAND_DISPLAY -u WEFT_BUILD_DIR bash "$SOURCE_DIR/scripts/demo.sh"

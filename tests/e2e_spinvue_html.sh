@@ -8,7 +8,8 @@
 #      of another size against --size; on a screen of two device pixels a
 #      CSS pixel against --png at twice the size; the scene from standard
 #      input;
-#   2. without #still the picture moves; space freezes it;
+#   2. without #still the picture moves; space freezes it; the first
+#      steering input stops it, space starts it again, r leaves it as it is;
 #   3. steering: a drag turns the figure, r brings back the start view, p
 #      switches the projection, the wheel zooms, h cycles the hidden lines
 #      (a surface only);
@@ -120,6 +121,23 @@ other_picture moving1.png cube0.png "without #still"
 [ "$(cat moving.out)" = true ] || fail "space did not freeze the page: $(cat moving.out)"
 same_picture frozen1.png frozen2.png "frozen by space"
 echo "ok: the page tumbles, and space freezes it"
+
+# The first steering input stops the tumble (an arrow key here, a drag and
+# the wheel below); space sets it tumbling again; r leaves it tumbling, or
+# frozen.
+browse held "$(page_url cube.html)" wait:400 key:ArrowRight 'eval:spinvuePage.frozen' \
+  wait:200 shot:held1.png wait:600 shot:held2.png \
+  key:Space 'eval:spinvuePage.frozen' wait:600 shot:respin.png \
+  key:r 'eval:spinvuePage.frozen' wait:600 shot:after_r.png \
+  key:Space key:r 'eval:spinvuePage.frozen' \
+  key:Space drag:300,240,380,200 'eval:spinvuePage.frozen' \
+  key:Space wheel:320,240,-100 'eval:spinvuePage.frozen'
+[ "$(tr '\n' ' ' <held.out)" = "true false false true true true " ] ||
+  fail "frozen after an arrow, space, r, space and r, a drag, space and the wheel: $(tr '\n' ' ' <held.out)"
+same_picture held1.png held2.png "held by an arrow key"
+other_picture held2.png respin.png "tumbling again after space"
+other_picture respin.png after_r.png "r while tumbling"
+echo "ok: an arrow key, a drag and the wheel stop the tumble; space starts it again; r leaves it as it is"
 
 # ---- 3. Steering ----------------------------------------------------------
 browse steer "$(page_url cube.html)#still" wait:300 shot:steer0.png \

@@ -2,7 +2,8 @@
 # spinvue --steer in a real terminal (tmux, our own server, no display):
 #
 #   1. The terminal is asked for mouse reports (button events, SGR form);
-#      the figure spins until space stops it.
+#      the figure spins until a click of the mouse stops it; space starts
+#      it again, r leaves it running, space stops it.
 #   2. r shows the start view; arrow keys, p, a drag with the mouse and the
 #      wheel change the picture, and r brings the start picture back
 #      exactly. The mouse reports are typed into the pane as the bytes a
@@ -65,14 +66,29 @@ for _ in $(seq 100); do [ "$(braille_count)" -gt 20 ] && break; sleep 0.05; done
 [ "$(braille_count)" -gt 20 ] || fail "no figure in braille cells:"$'\n'"$(styled_pane)"
 [ "$(flag mouse_sgr_flag)$(flag mouse_button_flag)" = 11 ] ||
   fail "mouse reports not asked for (flags any, sgr, button, standard: $(mouse_flags))"
-a=$(styled_pane); changed=0
-for _ in $(seq 100); do sleep 0.05; [ "$(styled_pane)" != "$a" ] && { changed=1; break; }; done
-[ $changed = 1 ] || fail "the figure does not spin"
+# spins WHAT: the pane changes within 5 s, else WHAT fails.
+spins() {
+  local a changed=0
+  a=$(styled_pane)
+  for _ in $(seq 100); do sleep 0.05; [ "$(styled_pane)" != "$a" ] && { changed=1; break; }; done
+  [ $changed = 1 ] || fail "$1"
+}
+spins "the figure does not spin"
+# A click (a press and a release where it stands) takes hold of the figure.
+mouse 0 50 15 M
+mouse 0 50 15 m
+steady held
+sleep 0.5
+same_as held.later held
+tm send-keys -t view Space
+spins "space does not start the spin again"
+tm send-keys -t view r
+spins "r stopped the spin"
 tm send-keys -t view Space
 steady frozen
 sleep 0.5
 same_as frozen.later frozen
-echo "ok: mouse reports asked for; the figure spins and space stops it"
+echo "ok: mouse reports asked for; the figure spins, a click stops it where it is, space spins it on, r leaves it spinning, space stops it"
 
 # ---- 2. Steering, and r --------------------------------------------------------
 

@@ -2,7 +2,8 @@
 # spinvue --steer in a real window (our own Xvfb, no window manager), driven
 # with xdotool:
 #
-#   1. Space stops the spin: two shots a moment apart are the same.
+#   1. An arrow key stops the spin (two shots a moment apart are the same),
+#      space starts it again, r leaves it running, space stops it.
 #   2. r brings the start view; arrow keys, a drag with the mouse, p and +
 #      each change the picture, and r (or p again, - after +) brings back
 #      the start picture pixel for pixel.
@@ -64,22 +65,35 @@ differs() {
 # "W H X Y": the size and place of the box around everything not black.
 figure_box() { convert "xwd:$1.xwd" -trim -format '%w %h %X %Y' info:; }
 
+# spins NAME WHAT: two shots up to 5 s apart differ (shots 0.2 s apart; a
+# busy machine may draw no frame between two), else WHAT fails.
+spins() {
+  shot "$1.1"
+  for _ in $(seq 25); do
+    sleep 0.2
+    shot "$1.2"
+    [ "$(pixels "$1.1")" != "$(pixels "$1.2")" ] && return 0
+  done
+  fail "$2"
+}
+
 start_spinvue_window steer --steer cube
-# 1. The spin runs until space stops it.
-# (Shots 0.2 s apart; a busy machine may draw no frame between two, so it
-# gets up to 5 s.)
-shot spinning.1
-for _ in $(seq 25); do
-  sleep 0.2
-  shot spinning.2
-  [ "$(pixels spinning.1)" != "$(pixels spinning.2)" ] && break
-done
-[ "$(pixels spinning.1)" != "$(pixels spinning.2)" ] || fail "the figure does not spin"
+# 1. The spin runs until the first steering input, an arrow key, stops it;
+# space starts it again; r leaves it running; space stops it.
+spins spinning "the figure does not spin"
+key Right
+steady held
+sleep 0.3
+same_as held.later held
+key space
+spins respin "space does not start the spin again"
+key r
+spins after.r "r stopped the spin"
 key space
 steady frozen
 sleep 0.3
 same_as frozen.later frozen
-echo "ok: the figure spins, space stops it"
+echo "ok: the figure spins, an arrow key stops it where it is put, space spins it on, r leaves it spinning, space stops it"
 
 # 2. Start view, turns, and back.
 key r

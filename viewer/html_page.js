@@ -622,7 +622,12 @@
   var pause = settings.delay & 0xffff;  // a negative delay d waits 65536 + d ms
   var nextTurnAt = 0;
 
+  // The first steering input stops the tumble, so that the figure stays
+  // where it is put; space sets it tumbling again, r leaves it as it is.
+  function hold() { frozen = true; }
+
   canvas.addEventListener('pointerdown', function (e) {
+    hold();
     dragging = true;
     dragX = e.clientX;
     dragY = e.clientY;
@@ -648,21 +653,23 @@
   canvas.addEventListener('pointercancel', function () { dragging = false; });
   canvas.addEventListener('wheel', function (e) {
     e.preventDefault();
-    if (e.deltaY !== 0) zoomBy(e.deltaY < 0 ? 1 : -1);
+    if (e.deltaY === 0) return;
+    hold();
+    zoomBy(e.deltaY < 0 ? 1 : -1);
   }, {passive: false});
   window.addEventListener('keydown', function (e) {
     if (e.ctrlKey || e.altKey || e.metaKey) return;
     switch (e.key) {
       case ' ': frozen = !frozen; nextTurnAt = performance.now() + pause; break;
       case 'r': case 'R': reset(); break;
-      case 'p': case 'P': method = method !== 0 ? 0 : 1; dirty = true; break;
+      case 'p': case 'P': hold(); method = method !== 0 ? 0 : 1; dirty = true; break;
       case 'h': case 'H': hiddenMode = (hiddenMode + 1) % hiddenModes.length; dirty = true; break;
-      case '+': case '=': zoomBy(1); break;
-      case '-': case '_': zoomBy(-1); break;
-      case 'ArrowUp': turn(0, kKeyTurn); break;
-      case 'ArrowDown': turn(0, -kKeyTurn); break;
-      case 'ArrowLeft': turn(-kKeyTurn, 0); break;
-      case 'ArrowRight': turn(kKeyTurn, 0); break;
+      case '+': case '=': hold(); zoomBy(1); break;
+      case '-': case '_': hold(); zoomBy(-1); break;
+      case 'ArrowUp': hold(); turn(0, kKeyTurn); break;
+      case 'ArrowDown': hold(); turn(0, -kKeyTurn); break;
+      case 'ArrowLeft': hold(); turn(-kKeyTurn, 0); break;
+      case 'ArrowRight': hold(); turn(kKeyTurn, 0); break;
       default: return;
     }
     e.preventDefault();
@@ -702,7 +709,7 @@
     readScene(bytes);
     prepareFaces();
     document.getElementById('caption').textContent =
-        scene.name + ' \u2014 drag turns, wheel zooms, space freezes, r starts again, ' +
+        scene.name + ' \u2014 drag turns, wheel zooms, space tumbles and freezes, r starts again, ' +
         'p switches projection' + (hiddenModes.length > 1 ? ', h hides lines' : '');
     reset();
     resize();

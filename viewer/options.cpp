@@ -8,6 +8,7 @@
 #include "common/decimal.h"
 #include "common/numeric.h"
 #include "viewer/settings.h"
+#include "scene/mesh_writer.h"
 
 namespace {
 
@@ -117,6 +118,16 @@ bool take_view(const std::string&, const char* value, ViewerOptions& o, std::str
   return true;
 }
 
+bool take_mesh(const std::string&, const char* value, ViewerOptions& o, std::string& error) {
+  MeshFormat format = MeshFormat::kObj;
+  if (!mesh_format_of_name(value, format)) {
+    error = "option --mesh: '" + std::string(value) + "' does not end in .obj, .stl or .ply";
+    return false;
+  }
+  o.mesh = value;
+  return true;
+}
+
 bool take_painter(const std::string&, const char* value, ViewerOptions& o, std::string& error) {
   if (!platform::parse_painter_choice(value, o.painter)) {
     error = "option --terminal: '" + std::string(value) + "' is not one of " +
@@ -174,6 +185,8 @@ const std::vector<ViewerOption>& option_table() {
        take_file<&ViewerOptions::gif>},
       {K::kValue, "--html", "FILE", "write a page that shows the figure tumbling", nullptr,
        take_file<&ViewerOptions::html>},
+      {K::kValue, "--mesh", "FILE", "write the faces as a mesh: .obj, .stl or .ply", nullptr,
+       take_mesh},
       {K::kValue, "--frames", "N", "how many frames --gif writes, 1 to " + kMaxFrame, nullptr,
        take_frames},
       {K::kValue, "--frame", "N",

@@ -39,6 +39,7 @@ struct ViewerOptions {
   std::string gif;          ///< --gif FILE
   std::string svg;          ///< --svg FILE
   std::string html;         ///< --html FILE: a page that shows the scene tumbling
+  std::string mesh;         ///< --mesh FILE (.obj, .stl or .ply): the scene's faces
   int32_t frame = 0;        ///< --frame N: the frame --png and --svg write, the first of --gif
   bool have_frame = false;  ///< --frame given
   int32_t frames = 0;       ///< --frames N: how many frames --gif writes (needed with --gif)
@@ -53,6 +54,8 @@ struct ViewerOptions {
   /// A picture is asked for (--frame and --size go with these).
   bool exporting_pictures() const { return !png.empty() || !gif.empty() || !svg.empty(); }
   bool exporting() const { return exporting_pictures() || !html.empty(); }
+  /// Files only, no screen: an export or a mesh.
+  bool writes_files() const { return exporting() || !mesh.empty(); }
 };
 
 /// Reads `argv` (argv[0] the program). Options may stand before, between or

@@ -75,6 +75,16 @@ TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   EXPECT_EQ(o.painter, platform::PainterChoice::kSixel);
 }
 
+TEST(ViewerOptions, MeshNamesItsFormatByItsEnd) {
+  for (const char* name : {"c.obj", "dir.d/C.STL", "c.Ply", "-.obj"}) {
+    const Parsed p = parse({"cube", "--mesh", name});
+    ASSERT_TRUE(p.ok) << name << ": " << p.error;
+    EXPECT_EQ(p.options.mesh, name);
+    EXPECT_TRUE(p.options.writes_files());
+    EXPECT_FALSE(p.options.exporting());  // no picture: --frame and --size mean nothing
+  }
+}
+
 TEST(ViewerOptions, HtmlIsAnExportWithoutAScreen) {
   const Parsed p = parse({"cube", "--html=page.html", "--seed", "5"});
   ASSERT_TRUE(p.ok) << p.error;
@@ -117,6 +127,11 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       {{"--frame", "3", "cube"}, "--frame"},
       {{"--size", "320x200", "cube"}, "--size"},
       {{"--size", "320x200", "--frames", "2"}, "--gif"},
+      {{"--mesh"}, "--mesh"},
+      {{"cube", "--mesh", "cube.dat"}, "--mesh"},
+      {{"cube", "--mesh=obj"}, "--mesh"},
+      {{"cube", "--mesh", ".stl"}, "--mesh"},
+      {{"--mesh", "c.obj", "--frame", "3", "cube"}, "--frame"},
       {{"--html"}, "--html"},
       {{"--html="}, "--html"},
       // The page shows no one frame at no one size: --frame and --size go

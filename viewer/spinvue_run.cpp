@@ -16,6 +16,7 @@
 #include "viewer/depth_cue.h"
 #include "viewer/export.h"
 #include "viewer/frame.h"
+#include "viewer/mesh_export.h"
 #include "viewer/options.h"
 #include "viewer/start_graphics.h"
 #include "viewer/startup_settings.h"
@@ -128,12 +129,19 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   const bool name_fits =
       argument_fits && (std::strcmp(name, "-") == 0 || complete_data_file_name(viewer.settings));
 
-  if (options.exporting()) {
-    // No screen: the picture goes to files only.
+  if (options.writes_files()) {
+    // No screen: the picture (or the mesh) goes to files only.
     std::string what, why;
     if (!load_data_file(viewer, name_fits, given, name, what, why)) {
       say_why(what, why);
       return kViewerExitNoScene;
+    }
+    if (!options.mesh.empty()) {
+      const int written = write_scene_mesh(viewer.scene, options.mesh);
+      if (written != kViewerExitOk || !options.exporting()) {
+        viewer.scene.release();
+        return written;
+      }
     }
     if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
     const int status = run_export(viewer, options);

@@ -109,6 +109,8 @@ void Steering::zoom(int steps) {
 
 void Steering::toggle_projection() { method_ = method_ != 0 ? 0 : 1; }
 
+void Steering::hold() { frozen_ = true; }
+
 void Steering::reset() {
   const float cx = viewer_.view.screen_cx, cy = viewer_.view.screen_cy;
   viewer_.view = start_view_;
@@ -157,6 +159,7 @@ bool Steering::apply(const InputEvent& e) {
           case platform::kScanAltQ: return false;
           default: return true;  // other extended keys do nothing here
         }
+        hold();
         turn(right, up);
         spin_right_ = right / kSteerKeyTurn * kSteerSpin;
         spin_up_ = up / kSteerKeyTurn * kSteerSpin;
@@ -168,11 +171,20 @@ bool Steering::apply(const InputEvent& e) {
         case 'q':
         case 'Q': return false;
         case '+':
-        case '=': zoom(1); break;
+        case '=':
+          hold();
+          zoom(1);
+          break;
         case '-':
-        case '_': zoom(-1); break;
+        case '_':
+          hold();
+          zoom(-1);
+          break;
         case 'p':
-        case 'P': toggle_projection(); break;
+        case 'P':
+          hold();
+          toggle_projection();
+          break;
         case ' ': toggle_frozen(); break;
         case 'r':
         case 'R': reset(); break;
@@ -180,6 +192,7 @@ bool Steering::apply(const InputEvent& e) {
       }
       return true;
     case InputEvent::Kind::kPress:
+      hold();  // taking hold of the figure stops it before it is dragged
       dragging_ = true;
       drag_x_ = e.x;
       drag_y_ = e.y;
@@ -201,7 +214,10 @@ bool Steering::apply(const InputEvent& e) {
       spin_up_ = -dy / length * kSteerSpin;
       return true;
     }
-    case InputEvent::Kind::kWheel: zoom(e.wheel); return true;
+    case InputEvent::Kind::kWheel:
+      hold();
+      zoom(e.wheel);
+      return true;
     case InputEvent::Kind::kResize: resize(e.width, e.height); return true;
   }
   return true;

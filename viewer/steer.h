@@ -1,11 +1,13 @@
 // Steering (--steer): the user turns the figure instead of the random
 // tumble.
 //
-// Arrow keys and a drag with the pointer turn the figure about the screen's
-// axes; + and - and the wheel zoom; p switches between the parallel and the
-// perspective projection; space stops and restarts the slow spin that keeps
-// the figure turning in the direction it was last turned; r brings back the
-// start view; q, ESC, Ctrl-Q and Alt-Q end the run. When the drawing area
+// The figure spins slowly until the user acts. Arrow keys and a drag with
+// the pointer turn the figure about the screen's axes; + and - and the
+// wheel zoom; p switches between the parallel and the perspective
+// projection. Each of these stops the spin first, so that the figure stays
+// where it is put; space starts the spin again (in the direction the
+// figure was last turned) and stops it; r brings back the start view and
+// leaves the spin running or stopped; q, ESC, Ctrl-Q and Alt-Q end the run. When the drawing area
 // changes size, the figure is drawn for the new size: scaled by the smaller
 // of the two ratios to 640 x 480, centred.
 #pragma once
@@ -35,7 +37,9 @@ class Steering {
  public:
   explicit Steering(Viewer& viewer);
 
-  /// Applies one event; false when it ends the run.
+  /// Applies one event; false when it ends the run. A steering event (an
+  /// arrow key, a press of the pointer's button and the drag that follows,
+  /// the wheel, + or -, p) stops the spin before it acts.
   bool apply(const platform::InputEvent& event);
 
   /// One frame's spin; nothing while frozen.
@@ -48,9 +52,11 @@ class Steering {
   void zoom(int steps);
   void toggle_projection();
   void toggle_frozen() { frozen_ = !frozen_; }
+  /// Stops the spin (a steering event takes hold of the figure).
+  void hold();
   /// The start view: the angles, the zoom and the projection of the start,
-  /// and the spin's direction. The frozen state and the size of the drawing
-  /// area stay.
+  /// and the spin's direction. Whether the spin runs or stands, and the
+  /// size of the drawing area, stay.
   void reset();
   /// A drawing area of `width` x `height` (each kept within 1..8192).
   void resize(int width, int height);

@@ -136,7 +136,7 @@ TEST_F(SteerTest, TurnsAddUpThroughThePoles) {
 }
 
 // The first picture is the classic first frame; r brings it back pixel for
-// pixel after turns, a drag, zoom, the projection switched and spins, with
+// pixel after turns, a drag, zoom, spins and the projection switched, with
 // the angles and sines exactly those of the start.
 TEST_F(SteerTest, StartPictureAndRBringsItBackExactly) {
   MemoryDriver d;
@@ -145,17 +145,21 @@ TEST_F(SteerTest, StartPictureAndRBringsItBackExactly) {
   d.queue_event(InputEvent::pointer(Kind::kMove, 70, 33));
   d.queue_event(key('+'));
   d.queue_event(InputEvent::wheel_turn(2));
-  d.queue_event(key('p'), 3);  // three spins first
+  d.queue_event(key(' '));     // the spin again
+  d.queue_event(key('p'), 3);  // after three spins
   d.queue_event(key('r'));
   d.queue_event(key('q'));
   const ViewState start = viewer_.view;
   run_steering(viewer_, d);
   EXPECT_TRUE(d.steering);
-  ASSERT_EQ(d.event_pictures.size(), 11u);
+  ASSERT_EQ(d.event_pictures.size(), 12u);
   EXPECT_GT(count_lit(d.event_pictures[0]), 500);
   EXPECT_TRUE(same(d.event_pictures[0], classic_first_frame()));
-  for (size_t i = 1; i < 9; ++i) EXPECT_FALSE(same(d.event_pictures[i], d.event_pictures[0])) << i;
-  EXPECT_TRUE(same(d.event_pictures[10], d.event_pictures[0]));
+  for (size_t i = 1; i < 11; ++i) EXPECT_FALSE(same(d.event_pictures[i], d.event_pictures[0])) << i;
+  for (size_t i = 6; i < 10; ++i) {
+    EXPECT_FALSE(same(d.event_pictures[i], d.event_pictures[i + 1])) << "spin " << i;
+  }
+  EXPECT_TRUE(same(d.event_pictures[11], d.event_pictures[0]));
   EXPECT_EQ(viewer_.view.theta_angle, start.theta_angle);
   EXPECT_EQ(viewer_.view.phi_angle, start.phi_angle);
   EXPECT_EQ(viewer_.view.sigma_angle, start.sigma_angle);
@@ -264,6 +268,132 @@ TEST_F(SteerTest, SpaceFreezesAndResumesTheSpin) {
   EXPECT_TRUE(same(v.screen, d.event_pictures[7]));
 }
 
+// The figure stays where it is put: every steering event (an arrow key, a
+// press of the button that starts a drag, the wheel, + and -, p) stops the
+// spin before it acts, whether the spin ran or stood; other events leave
+// the spin as it is. The spin stands from then on: the wait has no end and
+// the picture does not move.
+TEST_F(SteerTest, SteeringStopsTheSpin) {
+  struct Case {
+    const char* what;
+    InputEvent event;
+    bool stops;
+  } cases[] = {
+      {"Left", arrow(kLeft), true},
+      {"Right", arrow(kRight), true},
+      {"Up", arrow(kUp), true},
+      {"Down", arrow(kDown), true},
+      {"a press of the button", InputEvent::pointer(Kind::kPress, 200, 200), true},
+      {"the wheel away", InputEvent::wheel_turn(1), true},
+      {"the wheel towards", InputEvent::wheel_turn(-1), true},
+      {"+", key('+'), true},
+      {"=", key('='), true},
+      {"-", key('-'), true},
+      {"_", key('_'), true},
+      {"p", key('p'), true},
+      {"P", key('P'), true},
+      {"a pointer move without a press", InputEvent::pointer(Kind::kMove, 300, 10), false},
+      {"a release without a press", InputEvent::pointer(Kind::kRelease, 300, 10), false},
+      {"a resize", InputEvent::resize(800, 600), false},
+      {"an ordinary key", key('x'), false},
+      {"Enter", key(13), false},
+      {"F1", arrow(59), false},
+      {"r", key('r'), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Viewer v;
+    load_scene_bytes(v.scene, kCubeFile);
+    centre_on_screen(v.view, v.screen);
+    v.settings.delay = 30;
+    MemoryDriver d;
+    d.queue_event(c.event, 1);   // after one spin
+    d.queue_event(key('q'), 2);  // one spin more (the counts add up), if it spins
+    run_steering(v, d);
+    const std::vector<int> spinning = {30, 30, 30, 30};
+    const std::vector<int> stopped = {30, 30, -1};
+    EXPECT_EQ(d.event_wait_times, c.stops ? stopped : spinning);
+
+    // Stopped while standing: it stays stopped, and space starts it again.
+    if (!c.stops) continue;
+    Viewer w;
+    load_scene_bytes(w.scene, kCubeFile);
+    centre_on_screen(w.view, w.screen);
+    Steering s(w);
+    s.toggle_frozen();
+    EXPECT_TRUE(s.apply(c.event));
+    EXPECT_TRUE(s.frozen());
+    s.apply(key(' '));
+    EXPECT_FALSE(s.frozen());
+  }
+}
+
+// A drag stands still once the button is pressed: its moves turn the
+// figure, no spin is added, and the release leaves it where it was let go.
+TEST_F(SteerTest, ADragLeavesTheFigureWhereItIsLetGo) {
+  viewer_.settings.delay = 30;
+  MemoryDriver d;
+  d.queue_event(InputEvent::pointer(Kind::kPress, 100, 100), 2);
+  d.queue_event(InputEvent::pointer(Kind::kMove, 130, 110));
+  d.queue_event(InputEvent::pointer(Kind::kRelease, 150, 120));
+  d.queue_event(key('x'));
+  d.queue_event(key('q'));
+  run_steering(viewer_, d);
+  EXPECT_EQ(d.event_wait_times, (std::vector<int>{30, 30, 30, -1, -1, -1, -1}));
+  ASSERT_EQ(d.event_pictures.size(), 7u);
+  EXPECT_TRUE(same(d.event_pictures[2], d.event_pictures[3]));  // the press
+  EXPECT_FALSE(same(d.event_pictures[3], d.event_pictures[4]));
+  EXPECT_FALSE(same(d.event_pictures[4], d.event_pictures[5]));
+  EXPECT_TRUE(same(d.event_pictures[5], d.event_pictures[6]));  // let go: it stays
+
+  // The same turns done directly: two spins, then the drag of 50 x 20.
+  Viewer v;
+  load_scene_bytes(v.scene, kCubeFile);
+  centre_on_screen(v.view, v.screen);
+  Steering s(v);
+  s.spin();
+  s.spin();
+  s.turn(30 * kSteerDragTurn, -10 * kSteerDragTurn);
+  s.turn(20 * kSteerDragTurn, -10 * kSteerDragTurn);
+  s.draw();
+  EXPECT_TRUE(same(v.screen, d.event_pictures[6]));
+}
+
+// Space starts the spin again after steering, in the direction of the last
+// turn; r brings the start view back and leaves the spin running or
+// standing as it was (turning right, as at the start).
+TEST_F(SteerTest, SpaceRestartsTheSpinAndRLeavesItAsItIs) {
+  viewer_.settings.delay = 30;
+  MemoryDriver d;
+  d.queue_event(arrow(kUp));   // stops the spin
+  d.queue_event(key(' '));     // spins on, upward
+  d.queue_event(key('r'), 2);  // after two spins (the counts add up): still spinning
+  d.queue_event(key(' '), 3);  // after one spin more: stopped
+  d.queue_event(key('r'));     // still stopped
+  d.queue_event(key('q'));
+  run_steering(viewer_, d);
+  EXPECT_EQ(d.event_wait_times, (std::vector<int>{30, -1, 30, 30, 30, 30, 30, -1, -1}));
+  ASSERT_EQ(d.event_pictures.size(), 9u);
+  const Framebuffer start = d.event_pictures[0];
+  EXPECT_TRUE(same(d.event_pictures[5], start));   // r, spinning
+  EXPECT_FALSE(same(d.event_pictures[6], start));  // ... and the spin goes on
+  EXPECT_TRUE(same(d.event_pictures[8], start));   // r, standing
+
+  // Directly: up 5 degrees, two spins up; from the start, one spin right.
+  Viewer v;
+  load_scene_bytes(v.scene, kCubeFile);
+  centre_on_screen(v.view, v.screen);
+  Steering s(v);
+  s.turn(0, kSteerKeyTurn);
+  s.turn(0, kSteerSpin);
+  s.draw();
+  EXPECT_TRUE(same(v.screen, d.event_pictures[3]));
+  s.reset();
+  s.turn(kSteerSpin, 0);
+  s.draw();
+  EXPECT_TRUE(same(v.screen, d.event_pictures[6]));
+}
+
 // q, Q, ESC, Ctrl-Q and Alt-Q end the run; other keys and extended keys do
 // not.
 TEST_F(SteerTest, KeysThatEnd) {
@@ -363,7 +493,8 @@ TEST_F(SteerRunTest, OnlySteerRunsTheSteeringLoop) {
     ASSERT_EQ(run_viewer(static_cast<int>(args.size()), args.data(), 4711, &steered), 0);
     EXPECT_TRUE(steered.steering);
     EXPECT_TRUE(steered.pauses.empty());
-    EXPECT_EQ(steered.event_wait_times, (std::vector<int>{120, 120, 120}));
+    // Spinning, then + stops the spin: the wait has no end.
+    EXPECT_EQ(steered.event_wait_times, (std::vector<int>{120, 120, -1}));
     ASSERT_EQ(steered.event_pictures.size(), 3u);
     EXPECT_TRUE(same(steered.event_pictures[0], plain.paused_pictures[0]));
     EXPECT_EQ(steered.stop_calls, 1);

@@ -180,11 +180,14 @@ TEST_F(TerminalImageView, SixelPicturesAreTheFramesAndLeaveNoTrace) {
   const int status = view.wait();
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
-  // Taken, cleared, the first image at the top left at 640 x 480.
-  const std::string start = "\x1b[?1049h\x1b[?25l\x1b[0;40m\x1b[2J\x1b[1;1H\x1bP9;1q\"1;1;640;480";
+  // Taken, a frame begun (synchronized output), cleared, the first image at
+  // the top left at 640 x 480.
+  const std::string start =
+      "\x1b[?1049h\x1b[?25l\x1b[?2026h\x1b[0;40m\x1b[2J\x1b[1;1H\x1bP9;1q\"1;1;640;480";
   EXPECT_EQ(shown.substr(0, start.size()), start);
-  // Given back: screen cleared, colours, cursor, main screen.
-  const std::string end = "\x1b[0m\x1b[H\x1b[2J\x1b[0m\x1b[?25h\x1b[?1049l";
+  // Given back: screen cleared, synchronized output off, colours, cursor,
+  // main screen.
+  const std::string end = "\x1b[0m\x1b[H\x1b[2J\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
   const std::string& all = view.out();
   ASSERT_GE(all.size(), end.size());
   EXPECT_EQ(all.substr(all.size() - end.size()), end);
@@ -248,7 +251,8 @@ TEST_F(TerminalImageView, KittyStreamKeepsTheProtocolAndCarriesTheFrames) {
   // The last two: both images deleted when the terminal is given back.
   ASSERT_GE(commands.size(), 2u);
   const std::string leave = platform::kitty_delete_command(7301) +
-                            platform::kitty_delete_command(7302) + "\x1b[0m\x1b[?25h\x1b[?1049l";
+                            platform::kitty_delete_command(7302) +
+                            "\x1b[?2026l\x1b[0m\x1b[?25h\x1b[?1049l";
   EXPECT_EQ(all.substr(all.size() - leave.size()), leave);
 
   // Group the transmissions (a=T up to the chunk with m=0, or alone) and
