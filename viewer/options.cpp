@@ -7,8 +7,8 @@
 #include "common/ascii.h"
 #include "common/decimal.h"
 #include "common/numeric.h"
-#include "viewer/settings.h"
 #include "scene/mesh_writer.h"
+#include "viewer/settings.h"
 
 namespace {
 
