@@ -134,6 +134,38 @@ row_load_sample() {
     BM_LoadSample BM_ReferenceLoadSample "<= 2" "reference: read the bytes, std::from_chars"
 }
 
+row_find_faces() {
+  bench_row "Finding the faces of the largest grid (181 x 181, 32400 quads) against loading it" load_bench \
+    BM_FindFacesGrid181 BM_LoadGrid181 "<= 0.5" "once after loading"
+  bench_row "Finding the faces of the largest scene (65535 steps, no faces) against loading it" load_bench \
+    BM_FindFacesLargest BM_LoadLargest "<= 0.5" "once after loading"
+}
+
+row_hidden_frame() {
+  bench_row "Hidden-line frame of the 181 x 181 torus (draw and erase), parallel" hidden_bench \
+    "BM_HiddenFrameGrid181/perspective:0" "BM_PlainFrameGrid181/perspective:0" "<= 2" \
+    "reference: the plain frame of the same scene"
+  bench_row "Hidden-line frame of the 181 x 181 torus (draw and erase), perspective" hidden_bench \
+    "BM_HiddenFrameGrid181/perspective:1" "BM_PlainFrameGrid181/perspective:1" "<= 2" \
+    "reference: the plain frame of the same scene"
+}
+
+row_hidden_process() {
+  local out
+  if ! out=$(bash "$source_dir/bench/compare_gnuplot.sh" "$build" 2>&1); then
+    missing "spinvue --hidden --png against gnuplot's hidden3d PNG, whole process" "<= 0.1" \
+      "compare_gnuplot.sh failed: $(tail -n 1 <<<"$out")"
+    missing "spinvue --hidden --gif --frames 20 against the plain GIF, whole process" "<= 2" \
+      "compare_gnuplot.sh failed: $(tail -n 1 <<<"$out")"
+    return
+  fi
+  row "spinvue --hidden --png against gnuplot's hidden3d PNG, whole process" \
+    "$(awk '$1 == "hidden_png_vs_gnuplot" { print $2 }' <<<"$out")" "<= 0.1" \
+    "181 x 181 torus, 640 x 480; gnuplot from Debian, set samples/isosamples 181,181"
+  row "spinvue --hidden --gif --frames 20 against the plain GIF, whole process" \
+    "$(awk '$1 == "hidden_gif_vs_plain" { print $2 }' <<<"$out")" "<= 2" "181 x 181 torus"
+}
+
 # The frame speed: the viewer's frame against a plain reference frame in
 # viewer_bench, when that binary has one.
 row_frame() {
@@ -222,7 +254,8 @@ row_terminal_floor() {
 }
 
 ROWS=(row_weftgen row_weftgen_one_line row_load_largest row_load_sample row_frame row_export row_sixel
-  row_braille row_terminal_bytes row_terminal_floor)
+  row_braille row_terminal_bytes row_terminal_floor row_find_faces row_hidden_frame
+  row_hidden_process)
 
 for f in "${ROWS[@]}"; do "$f"; done
 

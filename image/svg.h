@@ -42,6 +42,25 @@ class SvgLines : public LineSink {
 std::string svg_document(int width, int height, const std::vector<LineSegment>& segments,
                          const Palette16& palette);
 
+/// A piece of a line cut where something hides it: end points in screen
+/// coordinates at any sub-pixel place (x right, y down, pixel centres at
+/// whole numbers), its colour (0..15), and whether it is drawn faint
+/// (dotted: one pixel on, one off).
+struct LinePiece {
+  double x1, y1, x2, y2;
+  uint8_t color;
+  bool faint;
+};
+
+/// An SVG document as svg_document() makes, from pieces: one <path> per
+/// colour, the faint ones (dashed 1 on, 1 off) first and the others over
+/// them, each colour in the order of its first piece. A piece that starts
+/// where the one before it in its path ended continues its subpath.
+/// Coordinates are written to 1/1000 of a pixel. A piece of no length is a
+/// 1 x 1 filled square, as there.
+std::string svg_document(int width, int height, const std::vector<LinePiece>& pieces,
+                         const Palette16& palette);
+
 /// Writes svg_document() to `file`, which stays open. False on a size below
 /// 1 or a write failure.
 bool write_svg(std::FILE* file, int width, int height, const std::vector<LineSegment>& segments,

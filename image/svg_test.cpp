@@ -142,6 +142,37 @@ TEST(ImageSvg, TheDocumentDrawsEverySegmentInItsColourAndOrder) {
   EXPECT_NE(doc.find("M10 10 L20 10 L20 30\""), std::string::npos) << doc;
 }
 
+// Pieces (lines cut where they are hidden): one path per colour, the faint
+// ones dashed and first, sub-pixel places to a thousandth, a piece that
+// goes on from the last one's end continuing its subpath.
+TEST(ImageSvg, PiecesMakeOnePathPerColourFaintFirst) {
+  const std::vector<LinePiece> pieces = {
+      {10, 10, 20.25, 10, 12, false},     {20.25, 10, 20.25, 30, 12, false},
+      {3.1234, 4, 5, 6, 4, true},         {1, 2, 3, 4, 10, false},
+      {40, 40, 40.5, 40.0001, 12, false}, {7, 7, 7, 7, 10, false},
+      {-2.5, 0, 8, 0, 4, true},
+  };
+  const std::string doc = svg_document(64, 48, pieces, kPalette);
+  std::vector<std::string> paths;
+  for (size_t at = doc.find("<path"); at != std::string::npos; at = doc.find("<path", at + 1)) {
+    paths.push_back(doc.substr(at, doc.find("/>", at) - at));
+  }
+  ASSERT_EQ(paths.size(), 3u) << doc;
+  EXPECT_EQ(attribute(paths[0], 0, "stroke"), "#AA0000");
+  EXPECT_EQ(attribute(paths[0], 0, "stroke-dasharray"), "1 1");
+  EXPECT_EQ(attribute(paths[0], 0, "d"), "M3.123 4 L5 6 M-2.5 0 L8 0");
+  EXPECT_EQ(attribute(paths[1], 0, "stroke"), "#FF5555");
+  EXPECT_EQ(attribute(paths[1], 0, "d"), "M10 10 L20.25 10 L20.25 30 M40 40 L40.5 40");
+  EXPECT_EQ(paths[1].find("dasharray"), std::string::npos);
+  EXPECT_EQ(attribute(paths[2], 0, "stroke"), "#55FF55");
+  EXPECT_EQ(attribute(paths[2], 0, "d"), "M1 2 L3 4");
+  // The piece of no length is a pixel's square, after its colour's path.
+  const size_t dot =
+      doc.find("<rect x=\"6.5\" y=\"6.5\" width=\"1\" height=\"1\" fill=\"#55FF55\"/>");
+  EXPECT_NE(dot, std::string::npos) << doc;
+  EXPECT_GT(dot, doc.find("M1 2 L3 4"));
+}
+
 // What a renderer makes of a document: 8-bit RGB, by way of rsvg-convert.
 testing_files::DecodedPng render(const TempFolder& folder, const std::string& doc) {
   testing_files::write_file(folder.file("in.svg"), doc);

@@ -11,6 +11,8 @@
 #                                (GoogleTest, Google Benchmark, tmux, xterm, xdotool,
 #                                ImageMagick, clang, valgrind, ccache, chromium
 #                                for the page of --html, ...)
+#   bash scripts/deps.sh bench   the same, and the peer programs bench/
+#                                compares with (gnuplot)
 #   bash scripts/deps.sh --list TASK   only prints that task's packages
 set -euo pipefail
 
@@ -25,6 +27,8 @@ test=("${demo[@]}" dpkg-dev
   clang libclang-rt-14-dev clang-format valgrind groff-base ccache
   chromium python3
 )
+# Never needed by a test: only bench/compare_gnuplot.sh runs gnuplot.
+bench=("${test[@]}" gnuplot-nox)
 
 list_only=""
 if [ "${1:-}" = --list ]; then
@@ -36,7 +40,8 @@ case "${1:-test}" in
   demo) packages=("${demo[@]}") ;;
   package) packages=("${package[@]}") ;;
   test) packages=("${test[@]}") ;;
-  *) echo "usage: bash scripts/deps.sh [--list] [build|demo|package|test]" >&2; exit 2 ;;
+  bench) packages=("${bench[@]}") ;;
+  *) echo "usage: bash scripts/deps.sh [--list] [build|demo|package|test|bench]" >&2; exit 2 ;;
 esac
 if [ -n "$list_only" ]; then
   printf '%s\n' "${packages[@]}"

@@ -83,7 +83,9 @@ expect "" spinvue --view ""
 expect "ORVELKA.CFG " spinvue --view 30,0,0 cube.qmz O
 expect "ring.OBJ ring.ply ring.stl " spinvue cube.qmz --mesh r
 expect "ring.OBJ " spinvue --mesh=ring.O
-expect "--depth-cue --frame --frames --gif --help --html --mesh --png --seed --size --steer --svg --terminal= --version --view " spinvue --
+expect "--hidden --hidden=faint " spinvue --hi
+expect "faint " spinvue --hidden=
+expect "--depth-cue --frame --frames --gif --help --hidden --hidden=faint --html --mesh --png --seed --size --steer --svg --terminal= --version --view " spinvue --
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "PASS: completion of weftgen and spinvue"

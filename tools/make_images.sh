@@ -41,6 +41,17 @@ still cube scenes/cube.qmz 8 5 170
 still icosahedron scenes/icosahedron.qmz 6 3 220
 still helix scenes/helix.qmz 1 4 300
 
+# The dense torus (181 x 181 points, weftgen's largest grid) plain and with
+# hidden lines, side by side in the README.
+"$weftgen" -q -1 "(2+cos(v))*cos(u)" -2 "(2+cos(v))*sin(u)" -3 "sin(v)" -u 0:6.2831853 \
+  -v 0:6.2831853 -n 180 "$work/torus181.qmz" u v
+for kind in plain hidden; do
+  option=()
+  [ "$kind" = hidden ] && option=(--hidden)
+  "$spinvue" "${option[@]}" --png "$out/torus181-$kind.png" --size 400x300 --seed 3 --frame 6 \
+    "$work/torus181.qmz" "$work/pictures.cfg"
+done
+
 # The animation in the README: 48 frames of the torus tumbling, depth-cued.
 "$spinvue" --gif "$out/torus-tumbling.gif" --frames 48 --size 320x240 --seed 3 --depth-cue \
   "$work/torus.qmz" "$work/pictures.cfg"

@@ -96,9 +96,21 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
   }
   if (!options.svg.empty()) {
     start_at(options.frame);
+    std::string document;
+    if (viewer.hidden.active()) {
+      // Hidden lines: each line cut where faces hide it.
+      std::vector<platform::LinePiece> pieces;
+      scene_pieces_hidden(viewer.hidden, viewer.scene, viewer.view, viewer.perspective,
+                          viewer.settings.size, viewer.settings.method, viewer.depth_cue,
+                          options.width, options.height, pieces);
+      document = platform::svg_document(options.width, options.height, pieces, platform::kPalette);
+    }
     platform::SvgLines lines;
-    draw_frame(viewer, 1, lines);
+    if (document.empty()) draw_frame(viewer, 1, lines);
     const bool written = write_file(options.svg, [&](std::FILE* file) {
+      if (!document.empty()) {
+        return std::fwrite(document.data(), 1, document.size(), file) == document.size();
+      }
       return platform::write_svg(file, options.width, options.height, lines.segments(),
                                  platform::kPalette);
     });

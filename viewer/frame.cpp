@@ -24,6 +24,25 @@ LineColours colours_of(const Viewer& v) {
 // clearing it gives at a fraction of the cost of drawing the lines again.
 void draw_frame(Viewer& v, int16_t mode, platform::Framebuffer& screen) {
   const LineColours colours = colours_of(v);
+  if (v.hidden.active()) {
+    // Hidden lines: the same shortcut for the erase; otherwise it draws the
+    // lines whole in colour 0, which covers every pixel the drawing lit.
+    if (mode != 0) {
+      v.erase.drawn_on_clear_screen = screen.is_clear();
+      v.erase.drew_a_line =
+          draw_scene_hidden(v.hidden, v.scene, v.view, v.perspective, v.settings.size,
+                            v.settings.method, v.depth_cue, 1, screen);
+      return;
+    }
+    if (v.erase.drawn_on_clear_screen) {
+      v.erase.drawn_on_clear_screen = false;
+      screen.clear();
+      return;
+    }
+    draw_scene_hidden(v.hidden, v.scene, v.view, v.perspective, v.settings.size, v.settings.method,
+                      v.depth_cue, 0, screen);
+    return;
+  }
   if (mode != 0) {
     project_scene(v.scene, v.view, v.perspective, v.settings.size, v.settings.method, v.projected,
                   colours);

@@ -137,6 +137,21 @@ bool take_painter(const std::string&, const char* value, ViewerOptions& o, std::
   return true;
 }
 
+// --hidden, and --hidden=faint: the value only after '=' (a value after a
+// blank is the data file), `value` nullptr without one.
+bool take_hidden(const std::string&, const char* value, ViewerOptions& o, std::string& error) {
+  if (value == nullptr) {
+    o.hidden = HiddenMode::kRemove;
+    return true;
+  }
+  if (*value == '\0' || !parse_hidden_mode(value, o.hidden)) {
+    error =
+        "option --hidden: '" + std::string(value) + "' is not faint (--hidden or --hidden=faint)";
+    return false;
+  }
+  return true;
+}
+
 // --png, --gif, --svg and --html: a file name into the field `File`.
 template <std::string ViewerOptions::*File>
 bool take_file(const std::string& name, const char* value, ViewerOptions& o, std::string& error) {
@@ -150,7 +165,8 @@ bool take_file(const std::string& name, const char* value, ViewerOptions& o, std
 
 // One option of the command line, and its line in --help.
 struct ViewerOption {
-  enum class Kind { kUsage, kHelp, kSwitch, kValue };
+  // kChoice: a switch that may take a value after '=' only (--hidden).
+  enum class Kind { kUsage, kHelp, kSwitch, kChoice, kValue };
   Kind kind;
   const char* name;                     // as written: "-h", "--png"
   const char* argument;                 // the value's name in --help; nullptr for no value
@@ -173,6 +189,10 @@ const std::vector<ViewerOption>& option_table() {
        &ViewerOptions::depth_cue},
       {K::kValue, "--view", "T,P,S", "start angles theta, phi, sigma in degrees (0,0,0)", nullptr,
        take_view},
+      {K::kChoice, "--hidden", nullptr, "leave out the parts of lines that faces hide", nullptr,
+       take_hidden},
+      {K::kChoice, "--hidden=faint", nullptr, "draw them dotted in a darker colour instead",
+       nullptr, take_hidden},
       {K::kValue, "--terminal", "HOW", "painting: " + platform::painter_choice_names() + " (auto)",
        nullptr, take_painter},
       {K::kValue, "--seed", "N", "seed of the random turns, 0 to " + kMaxSeed + " (the clock)",
@@ -249,6 +269,9 @@ bool parse_viewer_options(int argc, const char* const* argv, ViewerOptions& opti
           return false;
         }
         options.*(option->flag) = true;
+        continue;
+      case K::kChoice:
+        if (!option->take(name, value, options, error)) return false;
         continue;
       case K::kValue: break;
     }

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "terminal/probe.h"
+#include "viewer/hidden_lines.h"
 
 /// What the command line asked for. Every field keeps its default when its
 /// option is not given, so that a classic command line runs as it does without
@@ -25,6 +26,9 @@ struct ViewerOptions {
 
   bool steer = false;      ///< --steer: the user turns the figure
   bool depth_cue = false;  ///< --depth-cue: near lines bright, far lines dark
+  /// --hidden: the parts of lines that faces hide are left out;
+  /// --hidden=faint: they are drawn faint.
+  HiddenMode hidden = HiddenMode::kOff;
 
   /// --view THETA,PHI,SIGMA: the start angles, given in degrees, held in
   /// radians as the view holds them (theta, phi, sigma).

@@ -75,6 +75,26 @@ TEST(ViewerOptions, OptionsAnywhereWithValuesJoinedOrApart) {
   EXPECT_EQ(o.painter, platform::PainterChoice::kSixel);
 }
 
+TEST(ViewerOptions, HiddenTakesFaintAfterAnEqualsSign) {
+  const struct {
+    std::vector<const char*> args;
+    HiddenMode mode;
+    Words classic;
+  } cases[] = {
+      {{"cube"}, HiddenMode::kOff, {"cube"}},
+      {{"--hidden", "cube"}, HiddenMode::kRemove, {"cube"}},
+      {{"cube", "--hidden=faint"}, HiddenMode::kFaint, {"cube"}},
+      // A value after a blank is the data file, as for any flag.
+      {{"--hidden", "faint"}, HiddenMode::kRemove, {"faint"}},
+  };
+  for (const auto& c : cases) {
+    const Parsed p = parse(c.args);
+    ASSERT_TRUE(p.ok) << p.error;
+    EXPECT_EQ(p.options.hidden, c.mode) << c.args[0];
+    EXPECT_EQ(p.classic, c.classic);
+  }
+}
+
 TEST(ViewerOptions, MeshNamesItsFormatByItsEnd) {
   for (const char* name : {"c.obj", "dir.d/C.STL", "c.Ply", "-.obj"}) {
     const Parsed p = parse({"cube", "--mesh", name});
@@ -122,6 +142,9 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       {{"--size", "640x"}, "--size"},
       {{"--terminal=vt100"}, "--terminal"},
       {{"--steer=yes"}, "--steer"},
+      {{"--hidden=yes"}, "--hidden"},
+      {{"--hidden="}, "--hidden"},
+      {{"cube", "--hidden=Faint"}, "--hidden"},
       {{"--gif", "a.gif"}, "--frames"},
       {{"--frames", "3", "cube"}, "--gif"},
       {{"--frame", "3", "cube"}, "--frame"},

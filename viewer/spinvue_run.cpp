@@ -109,6 +109,7 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   Viewer viewer;
   viewer.random.seed(options.have_seed ? options.seed : seed);
   viewer.depth_cue = options.depth_cue;
+  viewer.hidden.mode = options.hidden;
   if (options.have_view) {
     // The start view: the window and the terminal start from it, frame N of
     // an export is N turns after it, and steering's reset goes back to it.
@@ -144,6 +145,7 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
       }
     }
     if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
+    if (viewer.hidden.mode != HiddenMode::kOff) viewer.hidden.prepare(viewer.scene);
     const int status = run_export(viewer, options);
     viewer.scene.release();
     return status;
@@ -167,6 +169,7 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
     return kViewerExitNoScene;
   }
   if (viewer.settings.method != 0) setup_perspective(viewer.perspective);
+  if (viewer.hidden.mode != HiddenMode::kOff) viewer.hidden.prepare(viewer.scene);
 
   if (options.steer) {
     run_steering(viewer, *graphics.driver);

@@ -109,6 +109,12 @@ void Steering::zoom(int steps) {
 
 void Steering::toggle_projection() { method_ = method_ != 0 ? 0 : 1; }
 
+void Steering::cycle_hidden() {
+  viewer_.hidden.mode = next_hidden_mode(viewer_.hidden.mode);
+  // The faces are found the first time they are asked for.
+  if (viewer_.hidden.mode != HiddenMode::kOff) viewer_.hidden.prepare(viewer_.scene);
+}
+
 void Steering::hold() { frozen_ = true; }
 
 void Steering::reset() {
@@ -188,6 +194,8 @@ bool Steering::apply(const InputEvent& e) {
         case ' ': toggle_frozen(); break;
         case 'r':
         case 'R': reset(); break;
+        case 'h':
+        case 'H': cycle_hidden(); break;
         default: break;
       }
       return true;

@@ -4,12 +4,13 @@
 // The figure spins slowly until the user acts. Arrow keys and a drag with
 // the pointer turn the figure about the screen's axes; + and - and the
 // wheel zoom; p switches between the parallel and the perspective
-// projection. Each of these stops the spin first, so that the figure stays
+// projection; h cycles hidden lines (off, hidden, faint). Each of these but
+// h stops the spin first, so that the figure stays
 // where it is put; space starts the spin again (in the direction the
 // figure was last turned) and stops it; r brings back the start view and
-// leaves the spin running or stopped; q, ESC, Ctrl-Q and Alt-Q end the run. When the drawing area
-// changes size, the figure is drawn for the new size: scaled by the smaller
-// of the two ratios to 640 x 480, centred.
+// leaves the spin running or stopped; q, ESC, Ctrl-Q and Alt-Q end the
+// run. When the drawing area changes size, the figure is drawn for the new
+// size: scaled by the smaller of the two ratios to 640 x 480, centred.
 #pragma once
 
 #include <cstdint>
@@ -51,6 +52,8 @@ class Steering {
   /// `steps` zoom steps in (negative: out), kept within the limits.
   void zoom(int steps);
   void toggle_projection();
+  /// Hidden lines: off, then hidden, then faint, then off again.
+  void cycle_hidden();
   void toggle_frozen() { frozen_ = !frozen_; }
   /// Stops the spin (a steering event takes hold of the figure).
   void hold();

@@ -199,6 +199,38 @@ TEST_F(SteerTest, PSwitchesTheProjection) {
   EXPECT_FALSE(same(parallel, viewer_.screen));
 }
 
+// h cycles hidden lines: off, hidden, faint, off; each picture is the one
+// the hidden-line drawing makes for the steered view; the faces are found
+// the first time h is pressed. The cube's back edges disappear, then come
+// back dotted, then whole.
+TEST_F(SteerTest, HCyclesHiddenLines) {
+  Steering s(viewer_);
+  s.apply(arrow(kRight));
+  s.apply(arrow(kUp));
+  s.draw();
+  const Framebuffer plain = viewer_.screen;
+  EXPECT_FALSE(viewer_.hidden.prepared);
+  const HiddenMode cycle[] = {HiddenMode::kRemove, HiddenMode::kFaint, HiddenMode::kOff};
+  std::vector<int> lit;
+  for (const HiddenMode mode : cycle) {
+    s.apply(key(mode == HiddenMode::kFaint ? 'H' : 'h'));
+    EXPECT_EQ(viewer_.hidden.mode, mode);
+    s.draw();
+    Framebuffer expected;
+    if (mode == HiddenMode::kOff) {
+      expected = plain;
+    } else {
+      draw_scene_hidden(viewer_.hidden, viewer_.scene, viewer_.view, viewer_.perspective, s.size(),
+                        s.method(), false, 1, expected);
+    }
+    EXPECT_TRUE(same(viewer_.screen, expected));
+    lit.push_back(count_lit(viewer_.screen));
+  }
+  EXPECT_TRUE(viewer_.hidden.prepared);
+  EXPECT_LT(lit[0], lit[1]);  // hidden, then faint dots added
+  EXPECT_LT(lit[1], lit[2]);  // then every line whole again
+}
+
 // + and - (= and _ too) and the wheel zoom by 1.25 a step, within
 // -10..+12 steps; the picture grows and shrinks about the centre.
 TEST_F(SteerTest, ZoomStepsAndLimits) {

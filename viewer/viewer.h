@@ -6,6 +6,7 @@
 
 #include "common/random.h"
 #include "screen/driver.h"
+#include "viewer/hidden_lines.h"
 #include "viewer/projection.h"
 #include "viewer/scene_file.h"
 #include "viewer/settings.h"
@@ -40,6 +41,9 @@ struct Viewer {
   /// them again, the view being unchanged in between.
   ProjectedScene projected;
   EraseState erase;
+  /// --hidden: the mode, the scene's faces (found once, when first needed)
+  /// and the depth buffer, made once per picture size.
+  HiddenLineState hidden;
 };
 
 /// Exit statuses of a run. A classic command line gets no message on any of
