@@ -60,8 +60,9 @@ struct InputEvent {
 
 /// What shows the framebuffer and supplies keys: it presents a frame and
 /// waits (pause, ended early when the user asks to quit), reads a key, and is
-/// closed with stop(). The window and terminal drivers show 640 x 480 (the
-/// default Framebuffer). Key codes are DOS codes:
+/// closed with stop(). The window shows 640 x 480 (the default Framebuffer),
+/// any size while steering; a terminal that shows images asks for its cell
+/// area's size (picture_size()). Key codes are DOS codes:
 /// ESC 27, Enter 13, printable characters their code, Ctrl+letter 1..26, and
 /// extended keys as two codes, 0 then the scan code.
 class Driver {
@@ -79,6 +80,15 @@ class Driver {
   /// Shows `screen`, then waits `ms` milliseconds. A driver may end the wait
   /// early when the user asks to quit (an ESC is then waiting).
   virtual void pause(uint16_t ms, const Framebuffer& screen) = 0;
+
+  /// The framebuffer size this driver shows pixel for pixel, which the frame
+  /// loop draws at: 640 x 480 (the default), or a terminal's cell area in
+  /// pixels when it shows images. It may change while the program runs (a
+  /// terminal resized); while steering a change comes as a resize event too.
+  virtual void picture_size(int& width, int& height) {
+    width = kScreenWidth;
+    height = kScreenHeight;
+  }
 
   /// Asks for everything wait_event() can tell: the pointer and the wheel,
   /// and a drawing area that follows the window's size (a window becomes

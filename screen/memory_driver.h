@@ -53,6 +53,12 @@ class MemoryDriver : public Driver {
   int read_key(const Framebuffer& screen) override;
   void pause(uint16_t ms, const Framebuffer& screen) override;
   void enable_steering() override { steering = true; }
+  void picture_size(int& width, int& height) override {
+    width = picture_width;
+    height = picture_height;
+  }
+  /// What picture_size() says (a test may make it a terminal's cell area).
+  int picture_width = kScreenWidth, picture_height = kScreenHeight;
   bool wait_event(InputEvent& event, int timeout_ms, const Framebuffer& screen) override;
 
  private:

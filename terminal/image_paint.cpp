@@ -47,6 +47,10 @@ class ImagePainter : public Painter {
 
   void forget() override { known_ = false; }
 
+  bool picture_size(int& width, int& height) const override {
+    return picture_area(sixel_, cols_, rows_, px_width_, px_height_, width, height);
+  }
+
   std::string paint(const Framebuffer& screen) override {
     const ImagePlace place =
         image_place(sixel_, screen.width(), screen.height(), cols_, rows_, px_width_, px_height_);
@@ -98,23 +102,66 @@ class ImagePainter : public Painter {
 
 }  // namespace
 
-ImagePlace image_place(bool sixel, int fb_width, int fb_height, int cols, int rows, int px_width,
-                       int px_height) {
-  ImagePlace place;
-  if (fb_width <= 0 || fb_height <= 0) return place;
+namespace {
+
+// The cell area of a terminal of `cols` x `rows` cells covering `px_width`
+// x `px_height` pixels, with the unknowns filled in as image_place() says:
+// `all_w` x `all_h` pixels in all, of which a picture may take `w` x `h`.
+struct CellArea {
+  int cols, rows;
+  int64_t all_w, all_h;
+  int64_t w, h;
+};
+
+CellArea cell_area(bool sixel, int cols, int rows, int px_width, int px_height) {
+  CellArea a{};
   if (cols <= 0 || rows <= 0) {
     cols = 80;
     rows = 24;
   }
-  int64_t area_w = px_width, area_h = px_height;
+  a.cols = cols;
+  a.rows = rows;
+  a.all_w = px_width;
+  a.all_h = px_height;
   if (px_width <= 0 || px_height <= 0) {
-    area_w = static_cast<int64_t>(cols) * kFallbackCellWidth;
-    area_h = static_cast<int64_t>(rows) * kFallbackCellHeight;
+    a.all_w = static_cast<int64_t>(cols) * kFallbackCellWidth;
+    a.all_h = static_cast<int64_t>(rows) * kFallbackCellHeight;
   }
-  const int64_t all_w = area_w, all_h = area_h;
+  a.w = a.all_w;
+  a.h = a.all_h;
   // A sixel image stays above the last row, so that the cursor below it
   // never scrolls the screen.
-  if (sixel) area_h = area_h * (rows - 1) / rows;
+  if (sixel) a.h = a.all_h * (rows - 1) / rows;
+  return a;
+}
+
+}  // namespace
+
+bool picture_area(bool sixel, int cols, int rows, int px_width, int px_height, int& width,
+                  int& height) {
+  const CellArea a = cell_area(sixel, cols, rows, px_width, px_height);
+  int64_t w = a.w, h = a.h;
+  if (sixel) {
+    w = std::min<int64_t>(w, kMaxSixelSide);
+    h = std::min<int64_t>(h, kMaxSixelSide);
+  }
+  w = std::min<int64_t>(w, kMaxPictureSide);
+  h = std::min<int64_t>(h, kMaxPictureSide);
+  if (w <= 0 || h <= 0) return false;
+  width = static_cast<int>(w);
+  height = static_cast<int>(h);
+  return true;
+}
+
+ImagePlace image_place(bool sixel, int fb_width, int fb_height, int cols, int rows, int px_width,
+                       int px_height) {
+  ImagePlace place;
+  if (fb_width <= 0 || fb_height <= 0) return place;
+  const CellArea a = cell_area(sixel, cols, rows, px_width, px_height);
+  cols = a.cols;
+  rows = a.rows;
+  const int64_t all_w = a.all_w, all_h = a.all_h;
+  const int64_t area_w = a.w, area_h = a.h;
   const int64_t fw = fb_width, fh = fb_height;
   int64_t w = area_w, h = area_w * fh / fw;
   if (h > area_h) {

@@ -1,8 +1,11 @@
 // Image painters: the framebuffer sent as real pixels, to terminals that
 // show sixel images or take the kitty graphics protocol.
 //
-// Both scale the framebuffer (nearest neighbour, shape kept) to the largest
-// picture that fits the terminal's cell area in pixels. The terminal says
+// Both ask for the framebuffer at the pixel size of the terminal's cell area
+// (picture_area(), Painter::picture_size()), so that the figure is drawn
+// there with lines one pixel wide; a framebuffer of another size (the first
+// frame after a resize, say) is scaled (nearest neighbour, shape kept) to the
+// largest picture that fits the cell area in pixels. The terminal says
 // how many pixels its cells cover (ws_xpixel and ws_ypixel of its window
 // size); one that does not is taken to have cells of 8 x 16 pixels.
 //
@@ -33,6 +36,19 @@ constexpr int kFallbackCellWidth = 8;
 constexpr int kFallbackCellHeight = 16;
 /// The widest and tallest sixel picture sent.
 constexpr int kMaxSixelSide = 1000;
+
+/// The tallest and widest framebuffer an image painter asks for (a kitty
+/// terminal on a very large screen gets its picture scaled up beyond it).
+constexpr int kMaxPictureSide = 4096;
+
+/// The size of the framebuffer an image painter shows pixel for pixel on a
+/// terminal of `cols` x `rows` cells covering `px_width` x `px_height`
+/// pixels (unknowns as image_place() takes them): the whole cell area for
+/// kitty; for sixel the area above the last row, each side at most
+/// kMaxSixelSide. Sides beyond kMaxPictureSide are cut to it. False when
+/// the area has no room.
+bool picture_area(bool sixel, int cols, int rows, int px_width, int px_height, int& width,
+                  int& height);
 
 /// Where an image painter puts the picture: `width` x `height` pixels with
 /// its top left corner at cell (`col`, `row`) (0-based).

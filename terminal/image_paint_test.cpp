@@ -2,6 +2,7 @@
 // are sent, and what removes them.
 #include "terminal/image_paint.h"
 
+#include <algorithm>
 #include <string>
 
 #include <gtest/gtest.h>
@@ -42,6 +43,53 @@ TEST(ImagePlace, ScaledIntoTheCellArea) {
     EXPECT_EQ(got.height, c.want.height) << c.name;
     EXPECT_EQ(got.col, c.want.col) << c.name;
     EXPECT_EQ(got.row, c.want.row) << c.name;
+  }
+}
+
+// The size each painter asks the frame to be drawn at, and that a frame of
+// that size is shown pixel for pixel (not scaled), at the top left for
+// sixel and filling the cell area for kitty.
+TEST(PictureArea, TheCellAreaInPixels) {
+  const struct {
+    const char* name;
+    bool sixel;
+    int cols, rows, px_w, px_h;
+    int want_w, want_h;  // 0 x 0: no room
+  } cases[] = {
+      {"sixel 100 x 40 cells of 6 x 13", true, 100, 40, 600, 520, 600, 507},
+      {"kitty 100 x 40 cells of 6 x 13", false, 100, 40, 600, 520, 600, 520},
+      {"sixel 80 x 31 of 8 x 16: 640 x 480", true, 80, 31, 640, 496, 640, 480},
+      {"sixel at most 1000 a side", true, 300, 100, 3000, 2000, 1000, 1000},
+      {"sixel, no pixel size: cells of 8 x 16", true, 80, 24, 0, 0, 640, 368},
+      {"kitty, no size at all: 80 x 24 of 8 x 16", false, 0, 0, 0, 0, 640, 384},
+      {"kitty at most 4096 a side", false, 400, 200, 9000, 3000, 4096, 3000},
+      {"sixel, one row: no room", true, 80, 1, 640, 16, 0, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    int w = -1, h = -1;
+    const bool room = picture_area(c.sixel, c.cols, c.rows, c.px_w, c.px_h, w, h);
+    EXPECT_EQ(room, c.want_w > 0);
+    if (!room) continue;
+    EXPECT_EQ(w, c.want_w);
+    EXPECT_EQ(h, c.want_h);
+    const ImagePlace place = image_place(c.sixel, w, h, c.cols, c.rows, c.px_w, c.px_h);
+    EXPECT_EQ(place.width, w);
+    EXPECT_EQ(place.height, h);
+    if (w < 4096) {
+      EXPECT_EQ(place.col, 0);
+      EXPECT_EQ(place.row, 0);
+    }
+    // The painter asks for the same.
+    auto painter = c.sixel ? make_sixel_painter(c.cols, c.rows, c.px_w, c.px_h)
+                           : make_kitty_painter(c.cols, c.rows, c.px_w, c.px_h);
+    int pw = 0, ph = 0;
+    ASSERT_TRUE(painter->picture_size(pw, ph));
+    EXPECT_EQ(pw, w);
+    EXPECT_EQ(ph, h);
+    painter->resize_area(c.cols * 2, c.rows, 0, 0);  // cells of 8 x 16 taken
+    ASSERT_TRUE(painter->picture_size(pw, ph));
+    EXPECT_EQ(pw, c.cols > 0 ? std::min(c.sixel ? 1000 : 4096, c.cols * 2 * 8) : 640);
   }
 }
 

@@ -1,4 +1,4 @@
-// Painters: what shows the 640 x 480 framebuffer in a text terminal.
+// Painters: what shows the framebuffer in a text terminal.
 //
 // A painter turns each picture into the bytes that bring the terminal from
 // what it showed last to the new picture. The driver owns the terminal and
@@ -38,6 +38,14 @@ class Painter {
     (void)px_width;
     (void)px_height;
     resize(term_cols, term_rows);
+  }
+  /// The framebuffer size this painter shows pixel for pixel (the image
+  /// painters: the terminal's cell area in pixels). False for the cell
+  /// painter, which shows the 640 x 480 framebuffer in cells.
+  virtual bool picture_size(int& width, int& height) const {
+    (void)width;
+    (void)height;
+    return false;
   }
   /// The bytes that remove what the painter leaves on the screen beyond
   /// characters (the images a kitty terminal keeps), for the terminal guard

@@ -112,7 +112,23 @@ class TerminalDriver : public Driver {
     Guard::report_mouse(true);
   }
 
+  void picture_size(int& width, int& height) override {
+    take_resize();
+    if (!painter_ || !painter_->picture_size(width, height)) Driver::picture_size(width, height);
+  }
+
   bool wait_event(InputEvent& event, int timeout_ms, const Framebuffer& screen) override {
+    // A picture of another size than the painter shows pixel for pixel (at
+    // the start, or after the terminal was resized): steering is told first,
+    // and draws anew at that size.
+    if (steering_ && painter_) {
+      int width = 0, height = 0;
+      picture_size(width, height);
+      if (width != screen.width() || height != screen.height()) {
+        event = InputEvent::resize(width, height);
+        return true;
+      }
+    }
     last_ = &screen;
     show(screen);
     const int64_t deadline = timeout_ms < 0 ? -1 : now_ms() + timeout_ms;
@@ -168,17 +184,21 @@ class TerminalDriver : public Driver {
   // screen content is unknown.
   void show(const Framebuffer& screen) {
     if (Guard::take_content_lost()) painter_->forget();
-    if (Guard::take_resized()) {
-      // The terminal may have moved or cut what it showed: all of it again.
-      int cols = 0, rows = 0;
-      int px_width = 0, px_height = 0;
-      Guard::size(cols, rows);
-      Guard::pixel_size(px_width, px_height);
-      painter_->resize_area(cols, rows, px_width, px_height);
-    }
+    take_resize();
     // One frame, shown whole where the terminal can.
     const std::string bytes = terminal::frame_bytes(painter_->paint(screen));
     if (!bytes.empty()) Guard::write(bytes.data(), bytes.size());
+  }
+
+  // Tells the painter the terminal's new size when it was resized.
+  void take_resize() {
+    if (!painter_ || !Guard::take_resized()) return;
+    // The terminal may have moved or cut what it showed: all of it again.
+    int cols = 0, rows = 0;
+    int px_width = 0, px_height = 0;
+    Guard::size(cols, rows);
+    Guard::pixel_size(px_width, px_height);
+    painter_->resize_area(cols, rows, px_width, px_height);
   }
 
   // Reads key bytes until `deadline` (monotonic ms; -1: until a key comes).

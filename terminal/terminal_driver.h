@@ -1,4 +1,5 @@
-// The terminal driver: the 640 x 480 framebuffer drawn in a text terminal.
+// The terminal driver: the framebuffer drawn in a text terminal (640 x 480 in
+// cells; with images, the size of the cell area in pixels).
 //
 // Used when no display can be opened but standard input and output are a
 // terminal (a session over SSH, a console on a server). By default each
@@ -8,7 +9,8 @@
 // so the picture keeps its 4:3 shape. Only the cells that changed since the
 // last picture are sent, so a moving wire-frame costs little bandwidth.
 // Terminals that show images get real pixels instead, as sixel or with the
-// kitty graphics protocol (terminal/image_paint.h).
+// kitty graphics protocol (terminal/image_paint.h), drawn at the pixel size
+// of the terminal's cell area (Driver::picture_size()).
 //
 // The driver joins five parts, each in a file of its own:
 //  - terminal/grid.h: the picture as character cells, and the bytes of the

@@ -79,11 +79,13 @@ expect "scenes shot.png sub " spinvue --png ""
 expect "Shot.GIF " spinvue --gif S
 expect "pic.svg " spinvue cube.qmz --svg=p
 expect "" spinvue --frames ""
+expect "" spinvue --view ""
+expect "ORVELKA.CFG " spinvue --view 30,0,0 cube.qmz O
 expect "ring.OBJ ring.ply ring.stl " spinvue cube.qmz --mesh r
 expect "ring.OBJ " spinvue --mesh=ring.O
 expect "--hidden --hidden=faint " spinvue --hi
 expect "faint " spinvue --hidden=
-expect "--depth-cue --frame --frames --gif --help --hidden --hidden=faint --html --mesh --png --quiet --seed --size --steer --svg --terminal= --version " spinvue --
+expect "--depth-cue --frame --frames --gif --help --hidden --hidden=faint --html --mesh --png --quiet --seed --size --steer --svg --terminal= --version --view " spinvue --
 
 [ "$failures" = 0 ] || { echo "$failures failures"; exit 1; }
 echo "PASS: completion of weftgen and spinvue"

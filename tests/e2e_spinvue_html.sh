@@ -4,7 +4,7 @@
 # the page throws an error, writes one to its console, opens a dialog or
 # asks for anything but a file: or data: address):
 #   1. the page at #still (and at #frame=N) is, pixel for pixel, --png of
-#      frame 0 (frame N): plain; perspective with the depth cue in a window
+#      frame 0 (frame N): plain; from a --view; perspective with the depth cue in a window
 #      of another size against --size; on a screen of two device pixels a
 #      CSS pixel against --png at twice the size; the scene from standard
 #      input;
@@ -73,6 +73,17 @@ same_picture still.png cube0.png "#still against --png"
 browse frame30 "$(page_url cube.html)#frame=30" shot:frame30.png
 same_picture frame30.png cube30.png "#frame=30 against --png --frame 30"
 echo "ok: #still and #frame=30 are --png of frames 0 and 30, pixel for pixel"
+
+# --view: the page starts from the same view as the pictures.
+"$SPINVUE" --html view.html --seed 3 --view 30,-20,12.5 cube || fail "--html --view: status $?"
+"$SPINVUE" --png view0.png --seed 3 --view 30,-20,12.5 cube &&
+  "$SPINVUE" --png view9.png --frame 9 --seed 3 --view 30,-20,12.5 cube || fail "--png --view"
+other_picture view0.png cube0.png "--view against no --view"
+browse viewstill "$(page_url view.html)#still" shot:viewstill.png
+same_picture viewstill.png view0.png "--view #still against --png --view"
+browse view9 "$(page_url view.html)#frame=9" shot:viewframe9.png
+same_picture viewframe9.png view9.png "--view #frame=9 against --png --view --frame 9"
+echo "ok: with --view the page's frames 0 and 9 are --png --view's, pixel for pixel"
 
 # Perspective, another size setting, the depth cue, a window of another shape.
 printf 'method=1\r\nsize=200\r\nlim2=30\r\n' >look.cfg

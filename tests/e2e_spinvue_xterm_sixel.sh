@@ -3,12 +3,14 @@
 # Xvfb; spinvue itself sees no display, so it takes the terminal). With the
 # default --terminal=auto it asks the terminal, which lists sixel graphics,
 # and paints real pixels. The first frame (a long pause holds it) is shot
-# from the xterm's window: at the top left, scaled to fit the window above
-# its last row, on black, it is, colour for colour, the last sixel image
-# the view wrote (recorded on its way by script(1) and decoded by
-# sixel2png). That the images are the frames themselves is checked in
-# viewer/terminal_image_view_test.cpp. ESC ends the run with status 0 and
-# leaves no picture behind.
+# from the xterm's window: at the top left, drawn at the size of the window
+# above its last row, on black, it is, colour for colour, the last sixel
+# image the view wrote (recorded on its way by script(1) and decoded by
+# sixel2png), and the cube in it, turned by --view so that its edges run
+# aslant, is one piece (lines one pixel wide, not broken into dashes by
+# scaling: a 640 x 480 picture scaled to 600 x 450 keeps 6% in one piece). That the images are the frames themselves
+# is checked in viewer/terminal_image_view_test.cpp. ESC ends the run with
+# status 0 and leaves no picture behind.
 #
 # Environment (from CTest): SPINVUE, SOURCE_DIR, WORK_DIR.
 set -u
@@ -24,15 +26,15 @@ printf 'delay=30000\r\n' >ORVELKA.CFG
 # script(1) passes everything through (the terminal's answers too, and the
 # window size in cells and pixels) and keeps a copy of what the view wrote.
 cat >run.sh <<EOF
-script -q -f -e -c 'env -u DISPLAY -u WAYLAND_DISPLAY "$SPINVUE" cube.qmz 2>err.txt' written.bin
+script -q -f -e -c 'env -u DISPLAY -u WAYLAND_DISPLAY "$SPINVUE" --view 30,-20,10 cube.qmz 2>err.txt' written.bin
 echo \$? >status
 exec sleep 600
 EOF
 
-# 80 x 31 cells of the 6 x 13 "fixed" font, no border, no scroll bar, the
-# default white background.
+# 100 x 40 cells of the 6 x 13 "fixed" font (600 x 520 pixels), no border,
+# no scroll bar, the default white background.
 xterm -ti vt340 -xrm 'XTerm*decTerminalID: vt340' -xrm 'XTerm*numColorRegisters: 256' \
-  -fn fixed -geometry 80x31+0+0 -b 0 +sb -bg white -fg black -e bash run.sh 2>xterm.err &
+  -fn fixed -geometry 100x40+0+0 -b 0 +sb -bg white -fg black -e bash run.sh 2>xterm.err &
 xterm_pid=$!
 at_exit "kill $xterm_pid 2>/dev/null"
 
@@ -44,15 +46,12 @@ for _ in $(seq 100); do
 done
 [ -n "$wid" ] || fail "no xterm window: $(cat xterm.err)"
 eval "$(xdotool getwindowgeometry --shell "$wid")"
-# The cell area the terminal reports, and the picture that fits it (as the
-# sixel painter places it: width bound, or height bound by all rows but the
-# last).
-cols=80 rows=31
+# The cell area the terminal reports; the picture is drawn at its size, all
+# rows but the last.
+cols=100 rows=40
 [ $((WIDTH % cols)) = 0 ] && [ $((HEIGHT % rows)) = 0 ] ||
-  fail "xterm window ${WIDTH}x${HEIGHT} is not 80 x 31 whole cells"
-area_h=$((HEIGHT * (rows - 1) / rows))
-w=$WIDTH h=$((WIDTH * 480 / 640))
-if [ $h -gt $area_h ]; then h=$area_h; w=$((area_h * 640 / 480)); fi
+  fail "xterm window ${WIDTH}x${HEIGHT} is not $cols x $rows whole cells"
+w=$WIDTH h=$((HEIGHT * (rows - 1) / rows))
 
 # The window, shot with its X border of 1 pixel: the picture from (1, 1).
 # Waits until the view has written its first image whole.
@@ -79,6 +78,16 @@ done
 [ "$differ" = 0 ] || fail "$differ pixels on screen differ from the image the view sent"
 colours=$(convert got.png -format %k info:)
 [ "$colours" -ge 3 ] || fail "only $colours colours in the picture"
+# The cube on screen is one piece: the largest 8-connected piece of its lit
+# pixels holds at least 99% of them.
+convert got.png -fill white +opaque black -colorspace gray \
+  -define connected-components:verbose=true -connected-components 8 null: >pieces.txt ||
+  fail "cannot find the picture's pieces"
+share=$(awk '$NF ~ /(255|white)/ { n += $4; if ($4 > m) m = $4 } END { if (n) printf "%d", 1000 * m / n }' \
+  pieces.txt)
+[ -n "$share" ] && [ "$share" -ge 990 ] ||
+  fail "the largest piece holds ${share:-0} per mille of the lit pixels: $(head -5 pieces.txt)"
+echo "ok: the cube on screen is one piece (${share} per mille)"
 # Around the picture the screen is cleared to black.
 outside=$(convert xwd:shot.xwd -crop "$((WIDTH))x$((HEIGHT - h))+1+$((h + 1))" +repage \
           -format '%[fx:maxima.r+maxima.g+maxima.b]' info:)

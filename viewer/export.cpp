@@ -108,11 +108,7 @@ std::string page_name(const char* file) {
 
 }  // namespace
 
-float export_size(float size, int width, int height) {
-  const double factor = std::min(static_cast<double>(width) / platform::kScreenWidth,
-                                 static_cast<double>(height) / platform::kScreenHeight);
-  return to_float32(static_cast<double>(size) * factor);
-}
+float export_size(float size, int width, int height) { return fitted_size(size, width, height); }
 
 void advance_frames(Viewer& viewer, int32_t turns) {
   for (int32_t i = 0; i < turns; ++i) turn_view(viewer);
@@ -205,6 +201,9 @@ int run_export(Viewer& viewer, const ViewerOptions& options) {
     content.settings = &settings_in_force;
     content.seed = first_random_state;
     content.depth_cue = viewer.depth_cue;
+    content.view[0] = start_view.theta_angle;
+    content.view[1] = start_view.phi_angle;
+    content.view[2] = start_view.sigma_angle;
     content.name = page_name(settings_in_force.file);
     const std::string page = html_page(content);
     const bool written = write_file(options.html, [&](std::FILE* file) {

@@ -311,6 +311,85 @@ TEST_F(ExportTest, FramesAreTheOnesTheWindowShows) {
   EXPECT_EQ(late.frames[1], window[4]);
 }
 
+// --view sets where the tumble starts: frame 0 is that view, frame N is N
+// turns after it, in every export as in the window; 0,0,0 is the default.
+TEST_F(ExportTest, ViewSetsTheStartOfEveryFrame) {
+  // A quarter turn about the line of sight (sigma 90): the elbow's red line
+  // stands on column 379 from row 359 up to row 118, the green one runs
+  // along row 118 from there to column 258.
+  ASSERT_EQ(run("--png quarter.png --view 0,0,90 elbow"), 0) << slurp("stderr.txt");
+  Picture quarter;
+  ASSERT_TRUE(read_png(dir_ + "/quarter.png", quarter));
+  for (int y = 119; y <= 359; ++y) EXPECT_EQ(quarter.at(379, y), 4) << "y " << y;
+  for (int x = 258; x <= 379; ++x) EXPECT_EQ(quarter.at(x, 118), 2) << "x " << x;
+  EXPECT_EQ(quarter.count(4), 241);
+  EXPECT_EQ(quarter.count(2), 122);
+
+  // 0,0,0 (also as -0): the pictures without the option, byte for byte.
+  ASSERT_EQ(run("--seed 7 --gif plain.gif --frames 3 --png plain.png --frame 2 cube"), 0);
+  ASSERT_EQ(run("--seed 7 --gif zero.gif --frames 3 --png zero.png --frame 2 --view -0,0,0 cube"),
+            0)
+      << slurp("stderr.txt");
+  EXPECT_EQ(slurp("zero.gif"), slurp("plain.gif"));
+  EXPECT_EQ(slurp("zero.png"), slurp("plain.png"));
+
+  // Another start: the window's pictures from it, and the exports' frames
+  // are those pictures.
+  write("ORVELKA.CFG", "lim2=30\r\n");
+  const auto window = window_frames({"cube", "--view", "30,-20,12.5"}, 5);
+  ASSERT_EQ(window.size(), 5u);
+  EXPECT_NE(window[0], window_frames({"cube"}, 1)[0]);
+  for (int frame : {0, 4}) {
+    SCOPED_TRACE(frame);
+    ASSERT_EQ(
+        run("--seed 7 --view=30,-20,12.5 --png out.png --frame " + std::to_string(frame) + " cube"),
+        0)
+        << slurp("stderr.txt");
+    Picture pic;
+    ASSERT_TRUE(read_png(dir_ + "/out.png", pic));
+    EXPECT_EQ(pic.pixels, window[static_cast<size_t>(frame)]);
+  }
+  ASSERT_EQ(run("cube --gif out.gif --seed 7 --frames 3 --frame 2 --view 30,-20,12.5"), 0);
+  Animation gif;
+  ASSERT_TRUE(read_gif(dir_ + "/out.gif", gif));
+  ASSERT_EQ(gif.frames.size(), 3u);
+  for (size_t i = 0; i < 3; ++i) EXPECT_EQ(gif.frames[i], window[i + 2]) << "frame " << i + 2;
+
+  // A bad value: one line, status 3, no file.
+  EXPECT_EQ(run("--png bad.png --view 1,2 cube"), 3);
+  EXPECT_FALSE(exists("bad.png"));
+  const std::string error = slurp("stderr.txt");
+  EXPECT_EQ(error,
+            "spinvue: option --view: '1,2' is not THETA,PHI,SIGMA, "
+            "three decimal numbers of degrees\n");
+}
+
+// A driver that shows another size than 640 x 480 pixel for pixel (a
+// terminal's cell area) gets the frames drawn at its size: the pictures
+// --size exports at that size.
+TEST_F(ExportTest, FramesAtTheDriversSizeAreTheExportsOfThatSize) {
+  write("ORVELKA.CFG", "lim2=30\r\n");
+  platform::MemoryDriver driver;
+  driver.picture_width = 600;
+  driver.picture_height = 507;
+  driver.queue_key(27, 3);
+  const char* args[] = {"spinvue", "--seed", "7", "cube"};
+  ASSERT_EQ(run_viewer(4, args, 1, &driver), 0);
+  ASSERT_EQ(driver.paused_pictures.size(), 4u);
+  for (int frame : {0, 3}) {
+    SCOPED_TRACE(frame);
+    const platform::Framebuffer& shown = driver.paused_pictures[static_cast<size_t>(frame)];
+    ASSERT_EQ(shown.width(), 600);
+    ASSERT_EQ(shown.height(), 507);
+    ASSERT_EQ(
+        run("--seed 7 --size 600x507 --png out.png --frame " + std::to_string(frame) + " cube"), 0)
+        << slurp("stderr.txt");
+    Picture pic;
+    ASSERT_TRUE(read_png(dir_ + "/out.png", pic));
+    EXPECT_EQ(pic.pixels, pixels_of(shown));
+  }
+}
+
 TEST_F(ExportTest, TheSeedDecidesTheTumble) {
   // In the window: the same seed, the same frames; another seed, others.
   const auto window_11 = window_frames({"cube"}, 6, "11");

@@ -1,5 +1,6 @@
 #include "viewer/frame.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "common/numeric.h"
@@ -126,6 +127,28 @@ bool run_frame(Viewer& viewer, platform::Driver& driver) {
   return !platform::ends_the_run(key);
 }
 
+float fitted_size(float size, int width, int height) {
+  const double factor = std::min(static_cast<double>(width) / platform::kScreenWidth,
+                                 static_cast<double>(height) / platform::kScreenHeight);
+  return to_float32(static_cast<double>(size) * factor);
+}
+
+void fit_to_driver(Viewer& viewer, platform::Driver& driver, float size) {
+  int width = 0, height = 0;
+  driver.picture_size(width, height);
+  width = std::clamp(width, 1, kLargestPictureSide);
+  height = std::clamp(height, 1, kLargestPictureSide);
+  if (width == viewer.screen.width() && height == viewer.screen.height()) return;
+  viewer.screen = platform::Framebuffer(width, height);
+  viewer.erase = EraseState{};
+  centre_on_screen(viewer.view, viewer.screen);
+  viewer.settings.size = fitted_size(size, width, height);
+}
+
 void run_frame_loop(Viewer& viewer, platform::Driver& driver) {
-  while (run_frame(viewer, driver)) {}
+  // The figure's scale at 640 x 480, whatever size the driver asks for.
+  const float size = viewer.settings.size;
+  do {
+    fit_to_driver(viewer, driver, size);
+  } while (run_frame(viewer, driver));
 }

@@ -50,5 +50,22 @@ void draw_frame(Viewer& viewer, int16_t mode, platform::LineSink& sink);
 /// the run ends (ESC or an extended key).
 bool run_frame(Viewer& viewer, platform::Driver& driver);
 
-/// Frames until ESC or an extended key.
+/// `size` (the figure's scale on 640 x 480) for a picture of `width` x
+/// `height`: times min(width / 640, height / 480), in double, stored as a
+/// 32-bit float. The figure then fills the picture as it fills 640 x 480,
+/// centred (centre_on_screen()) and never stretched.
+float fitted_size(float size, int width, int height);
+
+/// The largest side fit_to_driver() draws at.
+constexpr int kLargestPictureSide = 8192;
+
+/// Makes viewer.screen the size the driver shows pixel for pixel
+/// (Driver::picture_size(), each side 1..kLargestPictureSide), when it is
+/// not that already: a new, clear framebuffer, the screen centre in its
+/// middle and viewer.settings.size `size` fitted to it. At 640 x 480 nothing
+/// changes.
+void fit_to_driver(Viewer& viewer, platform::Driver& driver, float size);
+
+/// Frames until ESC or an extended key, each drawn at the driver's picture
+/// size (fit_to_driver(), with the settings' size as it was at the start).
 void run_frame_loop(Viewer& viewer, platform::Driver& driver);

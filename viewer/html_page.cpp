@@ -170,6 +170,9 @@ std::string scene_json(const HtmlPageContent& content) {
           ",\"sigma\":" + std::to_string(bits_of(s.sigma));
   json += ",\"size\":" + std::to_string(bits_of(s.size));
   json += std::string(",\"depthCue\":") + (content.depth_cue ? "true" : "false") + "}";
+  json += ",\"view\":[" + std::to_string(bits_of(content.view[0])) + "," +
+          std::to_string(bits_of(content.view[1])) + "," +
+          std::to_string(bits_of(content.view[2])) + "]";
   json += ",\"perspective\":[" + perspective_bits + "]";
   json += ",\"pointCount\":" + std::to_string(scene.point_count);
   json += ",\"stepCount\":" + std::to_string(scene.path_count);

@@ -25,7 +25,10 @@ struct HtmlPageContent {
   const ViewerSettings* settings = nullptr;
   uint32_t seed = 0;       ///< the state the random sequence starts from
   bool depth_cue = false;  ///< --depth-cue
-  std::string name;        ///< the scene's name as the page shows it, any bytes
+  /// The start angles theta, phi, sigma (radians; --view): frame 0 of the
+  /// page, and where its reset goes back to.
+  float view[3] = {0.0f, 0.0f, 0.0f};
+  std::string name;  ///< the scene's name as the page shows it, any bytes
 };
 
 /// The whole page.

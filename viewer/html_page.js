@@ -118,11 +118,6 @@
     return angle;
   }
 
-  function startView() {
-    return {theta: 0, phi: 0, sigma: 0, sinTheta: 0, cosTheta: 1, sinPhi: 0, cosPhi: 1,
-            sinSigma: 0, cosSigma: 1};
-  }
-  var view = startView();
   function updateSines(v) {
     v.cosTheta = fr(Math.cos(v.theta));
     v.sinTheta = fr(Math.sin(v.theta));
@@ -131,6 +126,20 @@
     v.cosSigma = fr(Math.cos(v.sigma));
     v.sinSigma = fr(Math.sin(v.sigma));
   }
+  // The start angles (--view; all 0 without it).
+  var startAngles = (scene.view || [0, 0, 0]).map(floatOfBits);
+  function startView() {
+    var v = {theta: 0, phi: 0, sigma: 0, sinTheta: 0, cosTheta: 1, sinPhi: 0, cosPhi: 1,
+             sinSigma: 0, cosSigma: 1};
+    if (startAngles[0] !== 0 || startAngles[1] !== 0 || startAngles[2] !== 0) {
+      v.theta = startAngles[0];
+      v.phi = startAngles[1];
+      v.sigma = startAngles[2];
+      updateSines(v);
+    }
+    return v;
+  }
+  var view = startView();
   // The turn between two frames: lim1 with phi, lim2 with theta, lim3 with sigma.
   function turnView() {
     var k = randomAngleStep(settings.lim1, nextRandom());

@@ -132,6 +132,8 @@ struct PageOfCube {
     content.settings = &settings;
     content.seed = 4000000000u;
     content.depth_cue = true;
+    content.view[0] = -0.0f;  // --view: the sign kept
+    content.view[2] = 1.0f;
     content.name = name;
     page = html_page(content);
   }
@@ -183,6 +185,8 @@ TEST(HtmlPage, SettingsSeedAndPerspectiveGoInExactly) {
   EXPECT_EQ(json_field(page, "depthCue"), "true");
   // Eye (10, 0, 0), plane point 0, normal (1, 0, 0), offset -0 (the sign
   // kept), right (0, 1, 0), up (0, 0, 1).
+  // The start angles (theta -0, phi 0, sigma 1).
+  EXPECT_NE(page.find("\"view\":[2147483648,0,1065353216]"), std::string::npos);
   EXPECT_NE(page.find("\"perspective\":[1092616192,0,0,0,0,0,1065353216,0,0,2147483648,0,"
                       "1065353216,0,0,0,1065353216]"),
             std::string::npos);

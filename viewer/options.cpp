@@ -1,10 +1,14 @@
 #include "viewer/options.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 
 #include "common/ascii.h"
+#include "common/decimal.h"
+#include "common/numeric.h"
 #include "scene/mesh_writer.h"
+#include "viewer/settings.h"
 
 namespace {
 
@@ -84,6 +88,33 @@ bool take_size(const std::string&, const char* value, ViewerOptions& o, std::str
     return false;
   }
   o.have_size = true;
+  return true;
+}
+
+// "THETA,PHI,SIGMA": three decimal numbers of degrees (a sign allowed, no
+// blanks), each of which in radians fits a 32-bit float.
+bool read_view(const char* text, float (&angles)[3]) {
+  const char* p = text;
+  for (int k = 0; k < 3; ++k) {
+    if (k > 0 && *p++ != ',') return false;
+    const size_t span = decimal_real_span(p);
+    const char* end = p;
+    const double degrees = span == 0 || is_ascii_space(*p) ? 0.0 : decimal_real(p, &end);
+    if (span == 0 || end != p + span) return false;
+    angles[k] = radians_from_degrees(degrees);
+    if (!std::isfinite(angles[k])) return false;
+    p = end;
+  }
+  return *p == '\0';
+}
+
+bool take_view(const std::string&, const char* value, ViewerOptions& o, std::string& error) {
+  if (!read_view(value, o.view)) {
+    error = "option --view: '" + std::string(value) +
+            "' is not THETA,PHI,SIGMA, three decimal numbers of degrees";
+    return false;
+  }
+  o.have_view = true;
   return true;
 }
 
@@ -171,6 +202,8 @@ const std::vector<ViewerOption>& option_table() {
        &ViewerOptions::steer},
       {K::kSwitch, "--depth-cue", nullptr, "near lines bright, far lines dark",
        &ViewerOptions::depth_cue},
+      {K::kValue, "--view", "T,P,S", "start angles theta, phi, sigma in degrees (0,0,0)", nullptr,
+       take_view},
       {K::kChoice, "--hidden", nullptr, "leave out the parts of lines that faces hide", nullptr,
        take_hidden},
       {K::kChoice, "--hidden=faint", nullptr, "draw them dotted in a darker colour instead",

@@ -32,6 +32,11 @@ struct ViewerOptions {
   /// --hidden=faint: they are drawn faint.
   HiddenMode hidden = HiddenMode::kOff;
 
+  /// --view THETA,PHI,SIGMA: the start angles, given in degrees, held in
+  /// radians as the view holds them (theta, phi, sigma).
+  bool have_view = false;
+  float view[3] = {0.0f, 0.0f, 0.0f};
+
   /// --terminal=auto|kitty|sixel|braille|blocks: how the terminal view paints.
   platform::PainterChoice painter = platform::PainterChoice::kAuto;
 

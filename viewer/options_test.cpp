@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -166,6 +167,23 @@ TEST(ViewerOptions, BadValuesAreRefusedWithTheOptionNamed) {
       // Two files cannot both be standard output.
       {{"--png", "-", "--gif=-", "--frames", "2"}, "standard output"},
       {{"--svg=-", "--html", "-"}, "standard output"},
+      // --view: three decimal numbers of degrees, nothing else.
+      {{"--view"}, "--view"},
+      {{"--view", "1,2"}, "--view"},
+      {{"--view", "1,2,3,4"}, "--view"},
+      {{"--view", "1,2,3,"}, "--view"},
+      {{"--view", "1,,3"}, "--view"},
+      {{"--view="}, "--view"},
+      {{"--view", "1;2;3"}, "--view"},
+      {{"--view", " 1,2,3"}, "--view"},
+      {{"--view", "1, 2,3"}, "--view"},
+      {{"--view", "1,2,3 "}, "--view"},
+      {{"--view", "0x10,0,0"}, "--view"},
+      {{"--view", "inf,0,0"}, "--view"},
+      {{"--view", "0,nan,0"}, "--view"},
+      {{"--view", "0,0,1e50"}, "--view"},  // beyond a float once in radians
+      {{"--view", "1e,0,0"}, "--view"},
+      {{"--view", "-,0,0"}, "--view"},
   };
   for (const auto& c : cases) {
     const Parsed p = parse(c.args);
@@ -222,6 +240,40 @@ TEST(ViewerOptions, UnknownOptionRefusedBesideSpinvuesOwn) {
   EXPECT_EQ(parse({"--steer", "--", "a", "b"}).options.literal_from, 1u);
   EXPECT_EQ(parse({"a", "--", "b"}).options.literal_from, 2u);
   EXPECT_EQ(parse({"a", "b"}).options.literal_from, SIZE_MAX);
+}
+
+// --view: each angle in degrees, times pi over 180 in double, held as the
+// 32-bit float the view keeps; negative angles, fractions and exponents
+// allowed.
+TEST(ViewerOptions, ViewAnglesInDegreesHeldInRadians) {
+  const struct {
+    const char* value;
+    float theta, phi, sigma;
+  } cases[] = {
+      {"0,0,0", 0.0f, 0.0f, 0.0f},
+      {"90,-45.5,10", 0x1.921fb6p+0f, -0x1.969786p-1f, 0x1.657184p-3f},
+      {"+.5,5.,1e-3", 0x1.1df46ap-7f, 0x1.657184p-4f, 0x1.24d152p-16f},
+      {"360000,-0,0", 0x1.88b2f8p+12f, -0.0f, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.value);
+    for (const bool joined : {false, true}) {
+      const std::string joined_arg = std::string("--view=") + c.value;
+      const Parsed p = joined ? parse({joined_arg.c_str(), "cube"}) : parse({"--view", c.value});
+      ASSERT_TRUE(p.ok) << p.error;
+      EXPECT_TRUE(p.options.have_view);
+      EXPECT_EQ(p.options.view[0], c.theta);
+      EXPECT_EQ(p.options.view[1], c.phi);
+      EXPECT_EQ(p.options.view[2], c.sigma);
+      EXPECT_EQ(std::signbit(p.options.view[1]), std::signbit(c.phi));
+    }
+  }
+  // A value that starts with '-' is still the value.
+  const Parsed negative = parse({"--view", "-30,-20,-10", "cube"});
+  ASSERT_TRUE(negative.ok) << negative.error;
+  EXPECT_EQ(negative.classic, (Words{"cube"}));
+  EXPECT_LT(negative.options.view[0], 0.0f);
+  EXPECT_FALSE(parse({"cube"}).options.have_view);
 }
 
 TEST(ViewerOptions, LargestValuesAccepted) {

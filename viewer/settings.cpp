@@ -77,14 +77,14 @@ void apply_value(ViewerSettings& settings, const Key& key, const char* value) {
       settings.file[n] = '\0';
       break;
     }
-    case Kind::Degrees:
-      settings.*key.real_field = to_float32(decimal_real(value) * kPi / 180.0);
-      break;
+    case Kind::Degrees: settings.*key.real_field = radians_from_degrees(decimal_real(value)); break;
     case Kind::Real: settings.*key.real_field = to_float32(decimal_real(value)); break;
   }
 }
 
 }  // namespace
+
+float radians_from_degrees(double degrees) { return to_float32(degrees * kPi / 180.0); }
 
 int16_t str_prefix_cmp_nocase(const char* a, const char* b, int16_t n) {
   for (int16_t i = 0;; ++i) {

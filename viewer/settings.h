@@ -6,6 +6,10 @@
 /// One degree in radians, rounded to a 32-bit float.
 constexpr float kOneDegree = static_cast<float>(3.14159265358979323846 / 180.0);
 
+/// `degrees` in radians (times pi, divided by 180, in double), stored as a
+/// 32-bit float: how the settings file's steps and --view are read.
+float radians_from_degrees(double degrees);
+
 /// The viewer's settings, from built-in defaults, the settings files and the
 /// command line.
 // clang-format off

@@ -110,6 +110,14 @@ int run_viewer(int argc_given, const char* const* argv_given, uint16_t seed,
   viewer.random.seed(options.have_seed ? options.seed : seed);
   viewer.depth_cue = options.depth_cue;
   viewer.hidden.mode = options.hidden;
+  if (options.have_view) {
+    // The start view: the window and the terminal start from it, frame N of
+    // an export is N turns after it, and steering's reset goes back to it.
+    viewer.view.theta_angle = options.view[0];
+    viewer.view.phi_angle = options.view[1];
+    viewer.view.sigma_angle = options.view[2];
+    update_sines(viewer.view);
+  }
   const bool argument_fits = read_startup_settings(viewer.settings, argc, argv);
   // The name as given is tested, also when it is too long for its field.
   // Next to spinvue's own options, a data file name after "--" is a name,

@@ -552,4 +552,31 @@ TEST_F(SteerRunTest, OnlySteerRunsTheSteeringLoop) {
   }
 }
 
+// --view with --steer: the first picture is the frame loop's first one
+// from that view, and r comes back to it (not to the unturned figure).
+TEST_F(SteerRunTest, RReturnsToTheStartOfView) {
+  write_file("cube.qmz", kCubeFile);
+  const char* plain_args[] = {"spinvue", "--view", "40,-25,15", "cube"};
+  MemoryDriver plain;
+  plain.queue_key(27);
+  ASSERT_EQ(run_viewer(4, plain_args, 4711, &plain), 0);
+  const char* unturned_args[] = {"spinvue", "cube"};
+  MemoryDriver unturned;
+  unturned.queue_key(27);
+  ASSERT_EQ(run_viewer(2, unturned_args, 4711, &unturned), 0);
+  ASSERT_FALSE(same(plain.paused_pictures.at(0), unturned.paused_pictures.at(0)));
+
+  const char* steer_args[] = {"spinvue", "--steer", "--view=40,-25,15", "cube"};
+  MemoryDriver steered;
+  steered.queue_event(arrow(kLeft));
+  steered.queue_event(arrow(kUp));
+  steered.queue_event(key('r'));
+  steered.queue_event(key('q'));
+  ASSERT_EQ(run_viewer(4, steer_args, 4711, &steered), 0);
+  ASSERT_EQ(steered.event_pictures.size(), 4u);
+  EXPECT_TRUE(same(steered.event_pictures[0], plain.paused_pictures[0]));
+  EXPECT_FALSE(same(steered.event_pictures[2], steered.event_pictures[0]));
+  EXPECT_TRUE(same(steered.event_pictures[3], steered.event_pictures[0]));
+}
+
 }  // namespace

@@ -14,6 +14,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <string>
@@ -41,11 +42,18 @@ namespace {
 using platform::testing_files::decode_png;
 using platform::testing_files::DecodedPng;
 
-// spinvue run in a pseudo-terminal of 80 x 31 cells of 8 x 16 pixels: a
-// sixel picture of exactly 640 x 480 above the last row.
+// A pseudo-terminal's size in cells and pixels.
+struct TermSize {
+  int cols, rows, px_width, px_height;
+};
+// 80 x 31 cells of 8 x 16 pixels: a sixel picture of exactly 640 x 480
+// above the last row; kitty's takes all 640 x 496.
+constexpr TermSize kClassicTerm = {80, 31, 640, 496};
+
+// spinvue run in a pseudo-terminal of `size`.
 class RealView {
  public:
-  explicit RealView(const std::vector<std::string>& args) {
+  explicit RealView(const std::vector<std::string>& args, TermSize size = kClassicTerm) {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const std::string slave_name = ptsname(master_);
@@ -55,10 +63,10 @@ class RealView {
     const int fd = open(slave_name.c_str(), O_RDWR);
     if (fd < 0) _exit(90);
     struct winsize ws = {};
-    ws.ws_col = 80;
-    ws.ws_row = 31;
-    ws.ws_xpixel = 640;
-    ws.ws_ypixel = 496;
+    ws.ws_col = static_cast<unsigned short>(size.cols);
+    ws.ws_row = static_cast<unsigned short>(size.rows);
+    ws.ws_xpixel = static_cast<unsigned short>(size.px_width);
+    ws.ws_ypixel = static_cast<unsigned short>(size.px_height);
     ioctl(fd, TIOCSWINSZ, &ws);
     dup2(fd, 0);
     dup2(fd, 1);
@@ -124,9 +132,13 @@ size_t count(const std::string& text, const std::string& what) {
 }
 
 // The frames the view draws with `args`, in memory: every picture shown at
-// a pause or a key wait, for the first `frames` frames.
-std::vector<platform::Framebuffer> frames_in_memory(std::vector<const char*> args, int frames) {
+// a pause or a key wait, for the first `frames` frames, on a driver that
+// shows `width` x `height` pixel for pixel.
+std::vector<platform::Framebuffer> frames_in_memory(std::vector<const char*> args, int frames,
+                                                    int width = 640, int height = 480) {
   platform::MemoryDriver memory;
+  memory.picture_width = width;
+  memory.picture_height = height;
   memory.queue_key('f', frames);
   args.insert(args.begin(), "spinvue");
   EXPECT_EQ(run_viewer(static_cast<int>(args.size()), args.data(), 0, &memory), 0);
@@ -245,8 +257,9 @@ TEST_F(TerminalImageView, KittyStreamKeepsTheProtocolAndCarriesTheFrames) {
 
   // Group the transmissions (a=T up to the chunk with m=0, or alone) and
   // check each; the pictures must be frames of the view.
-  const std::vector<platform::Framebuffer> frames =
-      frames_in_memory({"--seed", "7", "torus.qmz"}, static_cast<int>(count(all, "a=T")) + 10);
+  // Kitty takes every row: the frames are drawn at 640 x 496.
+  const std::vector<platform::Framebuffer> frames = frames_in_memory(
+      {"--seed", "7", "torus.qmz"}, static_cast<int>(count(all, "a=T")) + 10, 640, 496);
   int transmissions = 0, matched = 0;
   for (size_t i = 0; i < commands.size();) {
     const auto& first = commands[i];
@@ -272,7 +285,7 @@ TEST_F(TerminalImageView, KittyStreamKeepsTheProtocolAndCarriesTheFrames) {
     ++transmissions;
     const int w = std::stoi(first.keys.at("s")), h = std::stoi(first.keys.at("v"));
     EXPECT_EQ(w, 640);
-    EXPECT_EQ(h, 480);
+    EXPECT_EQ(h, 496);
 #if WEFT_HAVE_ZLIB
     if (first.keys.count("o") != 0) {
       std::vector<uint8_t> rgb(static_cast<size_t>(w) * static_cast<size_t>(h) * 3);
@@ -299,6 +312,202 @@ TEST_F(TerminalImageView, KittyStreamKeepsTheProtocolAndCarriesTheFrames) {
   }
   EXPECT_GE(transmissions, 4);
   EXPECT_EQ(matched, transmissions) << "pictures sent that are no frame of the view";
+}
+
+// The share of the lit pixels of a `width` x `height` picture that its
+// largest 8-connected piece holds (1 when it is one piece; 0 when dark).
+double largest_piece_share(const std::vector<uint8_t>& pixels, int width, int height) {
+  std::vector<int> seen(pixels.size(), 0);
+  std::vector<size_t> stack;
+  size_t lit = 0, largest = 0;
+  for (size_t start = 0; start < pixels.size(); ++start) {
+    if (pixels[start] == 0 || seen[start]) continue;
+    size_t piece = 0;
+    seen[start] = 1;
+    stack.push_back(start);
+    while (!stack.empty()) {
+      const size_t at = stack.back();
+      stack.pop_back();
+      ++piece;
+      const int x = static_cast<int>(at % static_cast<size_t>(width));
+      const int y = static_cast<int>(at / static_cast<size_t>(width));
+      for (int dy = -1; dy <= 1; ++dy) {
+        for (int dx = -1; dx <= 1; ++dx) {
+          const int nx = x + dx, ny = y + dy;
+          if (nx < 0 || ny < 0 || nx >= width || ny >= height) continue;
+          const size_t n = static_cast<size_t>(ny) * static_cast<size_t>(width) + nx;
+          if (pixels[n] != 0 && !seen[n]) {
+            seen[n] = 1;
+            stack.push_back(n);
+          }
+        }
+      }
+    }
+    lit += piece;
+    largest = std::max(largest, piece);
+  }
+  return lit == 0 ? 0.0 : static_cast<double>(largest) / static_cast<double>(lit);
+}
+
+// The 640 x 480 frame scaled to `width` x `height` by nearest neighbour, as
+// the painters showed every frame before they drew at the cell area's size.
+std::vector<uint8_t> scaled_classic(const platform::Framebuffer& fb, int width, int height) {
+  std::vector<uint8_t> out(static_cast<size_t>(width) * static_cast<size_t>(height));
+  for (int y = 0; y < height; ++y) {
+    for (int x = 0; x < width; ++x) {
+      out[static_cast<size_t>(y) * static_cast<size_t>(width) + x] =
+          fb.data()[static_cast<size_t>(y * fb.height() / height) * fb.width() +
+                    static_cast<size_t>(x * fb.width() / width)];
+    }
+  }
+  return out;
+}
+
+// The issue's terminal: 100 x 40 cells of 6 x 13 pixels (600 x 520). Both
+// image painters draw the cube there at the cell area's own size, lines one
+// pixel wide, so that it stays one piece; the picture scaled down from
+// 640 x 480 broke into dashes.
+TEST_F(TerminalImageView, CubeDrawnAtTheCellAreasSizeStaysOnePiece) {
+  const TermSize term = {100, 40, 600, 520};
+  write_file("cube.qmz", viewer_test::kCubeFile);
+  const std::string decoder = SIXEL2PNG_PATH;
+  for (const bool sixel : {true, false}) {
+    SCOPED_TRACE(sixel ? "sixel" : "kitty");
+    if (sixel && (decoder.empty() || access(decoder.c_str(), X_OK) != 0)) {
+      WEFT_MISSING_TOOL("sixel2png");
+    }
+    // Sixel leaves the last row free: 600 x (520 x 39 / 40).
+    const int width = 600, height = sixel ? 507 : 520;
+    RealView view({sixel ? "--terminal=sixel" : "--terminal=kitty", "--seed", "5", "cube.qmz"},
+                  term);
+    ASSERT_TRUE(view.ok());
+    ASSERT_TRUE(view.read_until([&](const std::string& o) { return count(o, "\x1b\\") >= 6; }));
+    view.type("f");
+    view.read_until([](const std::string&) { return false; }, 500);
+    const std::string shown = view.out();
+    view.type("\x1b");
+    view.read_until([](const std::string&) { return false; }, 2000);
+    const int status = view.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+
+    // The last picture sent, as palette indices.
+    std::vector<uint8_t> picture;
+    int got_w = 0, got_h = 0;
+    if (sixel) {
+      const size_t at = shown.rfind("\x1bP");
+      ASSERT_NE(at, std::string::npos);
+      const size_t end = shown.find("\x1b\\", at);
+      ASSERT_NE(end, std::string::npos) << "the last image is cut short";
+      EXPECT_NE(shown.find("\x1bP9;1q\"1;1;600;507"), std::string::npos);
+      write_file("cube.six", shown.substr(at, end + 2 - at));
+      const std::string command = decoder + " -i cube.six -o cube.png 2>&1";
+      ASSERT_EQ(std::system(command.c_str()), 0) << command;
+      DecodedPng png;
+      ASSERT_TRUE(decode_png("cube.png", true, png));
+      got_w = png.width;
+      got_h = png.height;
+      picture.resize(static_cast<size_t>(got_w) * static_cast<size_t>(got_h));
+      for (size_t i = 0; i < picture.size(); ++i) {
+        const int c = index_of(&png.pixels[3 * i]);
+        ASSERT_GE(c, 0) << "a colour outside the palette at pixel " << i;
+        picture[i] = static_cast<uint8_t>(c);
+      }
+    } else {
+      // The last transmission: from its a=T to the chunk that ends it.
+      const size_t first = shown.rfind("\x1b_Ga=T");
+      ASSERT_NE(first, std::string::npos);
+      std::string apcs;
+      for (size_t at = first; at != std::string::npos; at = shown.find("\x1b_G", at)) {
+        const size_t end = shown.find("\x1b\\", at);
+        ASSERT_NE(end, std::string::npos) << "a command cut short";
+        apcs += shown.substr(at, end + 2 - at);
+        at = end + 2;
+      }
+      const auto commands = platform::kitty_test::parse(apcs);
+      ASSERT_FALSE(commands.empty());
+      std::vector<platform::kitty_test::Command> chunks;
+      for (const auto& c : commands) {
+        chunks.push_back(c);
+        if (c.keys.count("m") == 0 || c.keys.at("m") == "0") break;
+      }
+      std::vector<uint8_t> payload = platform::kitty_test::check_chunks(chunks);
+      got_w = std::stoi(commands[0].keys.at("s"));
+      got_h = std::stoi(commands[0].keys.at("v"));
+      const size_t rgb_size = static_cast<size_t>(got_w) * static_cast<size_t>(got_h) * 3;
+#if WEFT_HAVE_ZLIB
+      if (commands[0].keys.count("o") != 0) {
+        std::vector<uint8_t> rgb(rgb_size);
+        uLongf size = static_cast<uLongf>(rgb.size());
+        ASSERT_EQ(uncompress(rgb.data(), &size, payload.data(), static_cast<uLong>(payload.size())),
+                  Z_OK);
+        payload = rgb;
+      }
+#endif
+      ASSERT_EQ(payload.size(), rgb_size);
+      picture.resize(rgb_size / 3);
+      for (size_t i = 0; i < picture.size(); ++i) {
+        const int c = index_of(&payload[3 * i]);
+        ASSERT_GE(c, 0) << "a colour outside the palette at pixel " << i;
+        picture[i] = static_cast<uint8_t>(c);
+      }
+    }
+    ASSERT_EQ(got_w, width);
+    ASSERT_EQ(got_h, height);
+
+    // A frame of the view drawn at that size, the figure scaled by
+    // min(600/640, height/480) and centred.
+    const size_t images = count(shown, sixel ? "\x1bP" : "a=T");
+    const auto frames =
+        frames_in_memory({"--seed", "5", "cube.qmz"}, static_cast<int>(images) + 10, width, height);
+    size_t found = frames.size();
+    for (size_t f = 0; f < frames.size(); ++f) {
+      if (std::equal(picture.begin(), picture.end(), frames[f].data())) found = f;
+    }
+    ASSERT_LT(found, frames.size()) << "the picture is no frame of the view at its size";
+
+    // One piece, where the same frame scaled down from 640 x 480 breaks up.
+    const double share = largest_piece_share(picture, width, height);
+    EXPECT_EQ(share, 1.0);
+    const auto classic = frames_in_memory({"--seed", "5", "cube.qmz"}, static_cast<int>(found) + 1);
+    ASSERT_GT(classic.size(), found);
+    const double classic_share =
+        largest_piece_share(scaled_classic(classic[found], width, height), width, height);
+    EXPECT_LT(classic_share, 0.6);
+    RecordProperty(sixel ? "sixel_largest_piece" : "kitty_largest_piece", std::to_string(share));
+    RecordProperty(sixel ? "sixel_largest_piece_scaled" : "kitty_largest_piece_scaled",
+                   std::to_string(classic_share));
+    std::printf("%s: largest piece %.3f drawn at %dx%d; %.3f scaled from 640x480\n",
+                sixel ? "sixel" : "kitty", share, width, height, classic_share);
+  }
+}
+
+// Steering in a terminal that shows images draws at the cell area's size
+// from its first picture on.
+TEST_F(TerminalImageView, SteeringDrawsAtTheCellAreasSizeFromTheStart) {
+  write_file("cube.qmz", viewer_test::kCubeFile);
+  for (const bool sixel : {true, false}) {
+    SCOPED_TRACE(sixel ? "sixel" : "kitty");
+    RealView view({"--steer", sixel ? "--terminal=sixel" : "--terminal=kitty", "cube.qmz"},
+                  {100, 40, 600, 520});
+    ASSERT_TRUE(view.ok());
+    ASSERT_TRUE(view.read_until([](const std::string& o) { return count(o, "\x1b\\") >= 3; }));
+    view.type("q");
+    view.read_until([](const std::string&) { return false; }, 2000);
+    const int status = view.wait();
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    const std::string& all = view.out();
+    const std::string first_image = sixel ? "\x1bP9;1q\"1;1;600;507" : "\x1b_Ga=T";
+    const size_t at = all.find(sixel ? "\x1bP" : "\x1b_G");
+    ASSERT_NE(at, std::string::npos);
+    EXPECT_EQ(all.substr(at, first_image.size()), first_image);
+    if (!sixel) {
+      const size_t end = all.find("\x1b\\", at);
+      ASSERT_NE(end, std::string::npos);
+      const std::string command = all.substr(at, end - at);
+      EXPECT_NE(command.find(",s=600,"), std::string::npos) << command.substr(0, 80);
+      EXPECT_NE(command.find(",v=520,"), std::string::npos) << command.substr(0, 80);
+    }
+  }
 }
 
 }  // namespace
