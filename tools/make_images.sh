@@ -69,10 +69,9 @@ else
   echo "make_images.sh: chromium or python3 missing: docs/images/page.png not made" >&2
 fi
 
-# The gallery: every surface of the batch file, its picture and its page.
-# Hidden lines are left out of the pictures once spinvue can do that.
-hidden=()
-if "$spinvue" --help 2>&1 | grep -q -- '--hidden'; then hidden=(--hidden); fi
+# The gallery: every surface of the batch file, its picture (hidden lines
+# left out) and its page.
+hidden=(--hidden)
 batch=scenes/gallery.batch
 mkdir -p "$work/gallery" "$out/gallery"
 rm -f "$out"/gallery/*.png
@@ -94,10 +93,10 @@ scenes/gallery.batch\` writes them all into the current folder; each command
 below writes one. The ranges use constant expressions (\`-u 0:2*pi\`), see
 [weftgen.md](weftgen.md#ranges-as-constant-expressions).
 
-The pictures are frames of spinvue's tumble (\`spinvue --png NAME.png --size
-320x240 --seed 3 --frame F NAME\`, the figure drawn larger by a settings
-file), made by \`tools/make_images.sh\` from the batch file, which also
-writes this page.
+The pictures are frames of spinvue's tumble with hidden lines left out
+(\`spinvue --hidden --png NAME.png --size 320x240 --seed 3 --frame F NAME\`,
+the figure drawn larger by a settings file), made by
+\`tools/make_images.sh\` from the batch file, which also writes this page.
 EOT
   n=0 title="" frame=6 size=260
   while IFS= read -r text; do
@@ -112,7 +111,7 @@ EOT
         "$spinvue" --png "$out/gallery/$name.png" --size 320x240 --seed 3 --frame "$frame" \
           "${hidden[@]}" "$work/gallery/$name.qmz" "$work/still.cfg"
         printf '\n## %s\n\n![%s](images/gallery/%s.png)\n\n' "$title" "$title" "$name"
-        printf '```\nweftgen %s\nspinvue %s\n```\n' "$text" "$name"
+        printf '```\nweftgen %s\nspinvue --hidden %s\n```\n' "$text" "$name"
         title="" frame=6 size=260
         ;;
     esac
