@@ -1,4 +1,5 @@
-// The real spinvue in a pseudo-terminal with --terminal=sixel and
+// spinvue's viewer (run_viewer, as its main calls it) in a pseudo-terminal with --terminal=sixel
+// and
 // --terminal=kitty: what it writes is taken apart. The last sixel image
 // before a freezing key is decoded (sixel2png) and must be, pixel for pixel,
 // one of the frames the same view draws in memory with the same seed; the
@@ -16,6 +17,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <string>
 #include <vector>
@@ -57,6 +59,7 @@ class RealView {
     master_ = posix_openpt(O_RDWR | O_NOCTTY);
     if (master_ < 0 || grantpt(master_) != 0 || unlockpt(master_) != 0) return;
     const std::string slave_name = ptsname(master_);
+    std::fflush(nullptr);  // nothing of this process's output goes to the child's terminal
     pid_ = fork();
     if (pid_ != 0) return;
     setsid();
@@ -72,14 +75,15 @@ class RealView {
     dup2(fd, 1);
     setenv("TERM", "xterm", 1);
     for (const char* name : {"DISPLAY", "WAYLAND_DISPLAY", "TMUX", "STY"}) unsetenv(name);
-    std::vector<char*> argv;
-    static std::string program = SPINVUE_PATH;
-    argv.push_back(&program[0]);
-    std::vector<std::string> copy = args;
-    for (std::string& a : copy) argv.push_back(&a[0]);
+    // The viewer as spinvue's main runs it, in this forked child: what it
+    // writes goes to the pseudo-terminal.
+    std::vector<const char*> argv = {"spinvue"};
+    for (const std::string& a : args) argv.push_back(a.c_str());
     argv.push_back(nullptr);
-    execv(argv[0], argv.data());
-    _exit(91);
+    std::signal(SIGXFSZ, SIG_IGN);
+    const int status = run_viewer(static_cast<int>(argv.size() - 1), argv.data());
+    std::fflush(nullptr);
+    _exit(status);
   }
   ~RealView() {
     if (pid_ > 0) {
