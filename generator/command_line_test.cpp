@@ -380,7 +380,7 @@ TEST(CommandLine, DevicesAndPipesKeepTheirNames) {
       {"/dev/full", "/dev/full"},
       {"/dev/no-such-device", "/dev/no-such-device.qmz"},
       {fifo, fifo},
-      {plain, plain + ".qmz"},  // a regular file gets its extension as before
+      {plain, plain + ".qmz"},  // a regular file gets its extension
   };
   for (const auto& c : cases) {
     const Parsed p = parse({"-1", "u", c.given});

@@ -146,7 +146,7 @@ TEST(WeftgenUsage, NameEndingWithASeparatorIsRefusedBeforeAnyQuestion) {
 }
 
 // The dialogue writes scenes only: a mesh's name is refused before any
-// question, nothing written; a name ending in .qmz is a scene as ever.
+// question, nothing written; a name ending in .qmz is a scene.
 TEST(WeftgenUsage, MeshNameIsRefusedBeforeAnyQuestion) {
   InScratchDir here;
   for (const char* name : {"s.stl", "s.obj", "S.PLY"}) {

@@ -201,7 +201,7 @@ TEST(AtomicFile, DevicesAndFifosAreWrittenDirectlyAndNeverRemoved) {
   EXPECT_EQ(::read(ends[0], piped, sizeof piped), 7);
   EXPECT_STREQ(piped, "piped\r\n");
   ::close(ends[0]);
-  // A directory: refused as before, and no refusal of a file to replace.
+  // A directory: refused, and no refusal of a file to replace.
   ASSERT_EQ(::mkdir((dir / "folder.qmz").c_str(), 0755), 0);
   AtomicFile out;
   EXPECT_EQ(out.open(dir / "folder.qmz"), nullptr);

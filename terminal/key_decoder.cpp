@@ -239,7 +239,7 @@ void KeyDecoder::control_sequence(char introducer, int first_param, const std::s
   if (introducer == '[' && !params.empty() && params[0] == '<' &&
       (final_byte == 'M' || final_byte == 'm')) {
     // A mouse report: "<" b ";" x ";" y, then M or m; malformed, it is
-    // dropped (as it was before mouse reports were read).
+    // dropped as any unknown sequence is.
     int numbers[3] = {0, 0, 0};
     size_t count = 0;
     bool digit_seen = false;

@@ -165,7 +165,7 @@ TEST(TerminalPainterChoice, ImagesRemovedWhenTheTerminalIsGivenBack) {
       {"kitty, SIGTERM", PainterChoice::kKitty, SIGTERM, kitty_gone + kLeaveBytes},
       {"sixel, key", PainterChoice::kSixel, 0, sixel_gone + kLeaveBytes},
       {"sixel, SIGHUP", PainterChoice::kSixel, SIGHUP, sixel_gone + kLeaveBytes},
-      {"braille, SIGINT: as before", PainterChoice::kBraille, SIGINT, kLeaveBytes},
+      {"braille, SIGINT", PainterChoice::kBraille, SIGINT, kLeaveBytes},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);

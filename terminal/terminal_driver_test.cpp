@@ -40,7 +40,7 @@ TEST(TerminalDriver, ShowsChangesOnlyAtPausesAndKeyWaitsAndReadsKeys) {
     fb.line(0, 0, 639, 479, 4);
     d->pause(0, fb);
     if (!report(rep, '1')) return 12;
-    fb.clear();  // erased, as before the poll of a frame
+    fb.clear();  // erased, as at the poll of a frame
     if (d->key_waiting()) return 13;
     if (!report(rep, '2')) return 14;
     fb.line(0, 0, 639, 479, 4);

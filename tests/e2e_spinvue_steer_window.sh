@@ -8,7 +8,7 @@
 #      each change the picture, and r (or p again, - after +) brings back
 #      the start picture pixel for pixel.
 #   3. The window resized to 800x960 (from 1280x960): the figure is drawn
-#      for the new size, scaled by 800/1280, centred as before.
+#      for the new size, scaled by 800/1280, centred.
 #   4. q ends the run with status 0; ESC does too.
 #
 # Keys go to the focused window through XTEST (xdotool key without

@@ -214,7 +214,7 @@ TEST(ViewerOptions, UnknownOptionRefusedBesideSpinvuesOwn) {
       // After "--" a word is a name, whatever it looks like.
       {{"--png", "x.png", "--", "--weird.qmz"}, nullptr},
       {{"--steer", "cube", "--", "-x.cfg"}, nullptr},
-      // Without spinvue's own options: classic arguments, as ever.
+      // Without spinvue's own options: classic arguments.
       {{"--bogus", "cube"}, nullptr},
       {{"--version", "--bogus"}, nullptr},
       {{"-h", "--bogus"}, nullptr},

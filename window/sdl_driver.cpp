@@ -426,7 +426,7 @@ class SdlDriver : public Driver {
   }
 
   // What a steering window does with one SDL event; false for the events
-  // it leaves to handle() as before.
+  // it leaves to handle(), which every window uses.
   bool handle_steering(const SDL_Event& e) {
     switch (e.type) {
       case SDL_KEYDOWN: {
@@ -458,7 +458,7 @@ class SdlDriver : public Driver {
       }
       case SDL_WINDOWEVENT:
         if (e.window.event == SDL_WINDOWEVENT_SIZE_CHANGED && !closed_) queue_resize();
-        return false;  // the rest as before
+        return false;  // the rest: handle()
       default: return false;
     }
   }
