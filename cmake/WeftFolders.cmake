@@ -41,6 +41,10 @@ function(weft_library_folder name)
   if(tests AND BUILD_TESTING)
     set(test_binary ${name}_tests)
     add_executable(${test_binary} ${tests})
+    # The test files themselves are optimised less than the code they test
+    # (which is built as shipped): most of a test's compile time is
+    # GoogleTest's macros, and none of its run time.
+    target_compile_options(${test_binary} PRIVATE -O1 -g1)
     target_link_libraries(${test_binary} PRIVATE ${library} GTest::gtest_main)
     foreach(folder ${ARG_TEST_DEPENDS})
       target_link_libraries(${test_binary} PRIVATE weft_${folder})
