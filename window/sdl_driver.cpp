@@ -65,18 +65,37 @@ extern "C" int on_display_lost(void*) {
   _exit(kDisplayLostStatus);
 }
 
+// A function of the X library, which SDL loads itself: looked up rather
+// than linked. nullptr when it is not there.
+void* x11_function(const char* name) {
+  void* f = dlsym(RTLD_DEFAULT, name);
+  if (f == nullptr) {
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    if (x11 != nullptr) f = dlsym(x11, name);
+  }
+  return f;
+}
+
+// An error the X server reports for one request (a message sent to a window
+// that has just gone, say) leaves the connection sound: the picture goes on.
+// The X library's own handler would print it and end the program with
+// status 1, even after ESC.
+int on_x_request_error(void*, void*) { return 0; }
+
 // Puts on_display_lost() in place of the X library's handler of a lost
-// connection, when SDL runs on X11 (it loads the library itself, so it is
-// looked up rather than linked).
+// connection, and on_x_request_error() in place of its handler of a failed
+// request, when SDL runs on X11.
 void watch_x11_connection() {
   using IoErrorHandler = int (*)(void*);
   using SetIoErrorHandler = IoErrorHandler (*)(IoErrorHandler);
-  void* set = dlsym(RTLD_DEFAULT, "XSetIOErrorHandler");
-  if (set == nullptr) {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
-    if (x11 != nullptr) set = dlsym(x11, "XSetIOErrorHandler");
+  if (void* set = x11_function("XSetIOErrorHandler")) {
+    reinterpret_cast<SetIoErrorHandler>(set)(on_display_lost);
   }
-  if (set != nullptr) reinterpret_cast<SetIoErrorHandler>(set)(on_display_lost);
+  using ErrorHandler = int (*)(void*, void*);
+  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  if (void* set = x11_function("XSetErrorHandler")) {
+    reinterpret_cast<SetErrorHandler>(set)(on_x_request_error);
+  }
 }
 
 // True when WAYLAND_DISPLAY names a socket that is there: an absolute path,
