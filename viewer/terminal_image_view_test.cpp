@@ -115,6 +115,16 @@ class RealView {
   void type(const std::string& keys) {
     ASSERT_EQ(write(master_, keys.data(), keys.size()), static_cast<ssize_t>(keys.size()));
   }
+  // Freezes the picture with a key, keeps what was shown until then in
+  // `shown`, ends the run with ESC and waits for it: its exit status.
+  int freeze_then_end(std::string& shown) {
+    type("f");
+    read_until([](const std::string&) { return false; }, 500);
+    shown = out_;
+    type("\x1b");
+    read_until([](const std::string&) { return false; }, 2000);
+    return wait();
+  }
   int wait() {
     int status = 0;
     waitpid(pid_, &status, 0);
@@ -176,12 +186,8 @@ TEST_F(TerminalImageView, SixelPicturesAreTheFramesAndLeaveNoTrace) {
   ASSERT_TRUE(view.ok());
   // A few frames, then a key freezes the figure; the last image is whole.
   ASSERT_TRUE(view.read_until([](const std::string& o) { return count(o, "\x1b\\") >= 4; }));
-  view.type("f");
-  view.read_until([](const std::string&) { return false; }, 500);
-  const std::string shown = view.out();
-  view.type("\x1b");
-  view.read_until([](const std::string&) { return false; }, 2000);
-  const int status = view.wait();
+  std::string shown;
+  const int status = view.freeze_then_end(shown);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   // Taken, a frame begun (synchronized output), cleared, the first image at
@@ -233,11 +239,8 @@ TEST_F(TerminalImageView, KittyStreamKeepsTheProtocolAndCarriesTheFrames) {
   RealView view({"--terminal=kitty", "--seed", "7", "torus.qmz"});
   ASSERT_TRUE(view.ok());
   ASSERT_TRUE(view.read_until([](const std::string& o) { return count(o, "a=T") >= 4; }));
-  view.type("f");
-  view.read_until([](const std::string&) { return false; }, 500);
-  view.type("\x1b");
-  view.read_until([](const std::string&) { return false; }, 2000);
-  const int status = view.wait();
+  std::string shown;
+  const int status = view.freeze_then_end(shown);
   EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
   // Every APC in the output, in order; what lies between them is the
@@ -386,12 +389,8 @@ TEST_F(TerminalImageView, CubeDrawnAtTheCellAreasSizeStaysOnePiece) {
                   term);
     ASSERT_TRUE(view.ok());
     ASSERT_TRUE(view.read_until([&](const std::string& o) { return count(o, "\x1b\\") >= 6; }));
-    view.type("f");
-    view.read_until([](const std::string&) { return false; }, 500);
-    const std::string shown = view.out();
-    view.type("\x1b");
-    view.read_until([](const std::string&) { return false; }, 2000);
-    const int status = view.wait();
+    std::string shown;
+    const int status = view.freeze_then_end(shown);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
 
     // The last picture sent, as palette indices.
