@@ -67,10 +67,10 @@ extern "C" int on_display_lost(void*) {
 
 // A function of the X library, which SDL loads itself: looked up rather
 // than linked. nullptr when it is not there.
-void* x11_function(const char* name) {
+void* x11_function(const char* name, int load = RTLD_NOLOAD) {
   void* f = dlsym(RTLD_DEFAULT, name);
   if (f == nullptr) {
-    void* x11 = dlopen("libX11.so.6", RTLD_NOW | RTLD_NOLOAD);
+    void* x11 = dlopen("libX11.so.6", RTLD_NOW | load);
     if (x11 != nullptr) f = dlsym(x11, name);
   }
   return f;
@@ -81,6 +81,18 @@ void* x11_function(const char* name) {
 // The X library's own handler would print it and end the program with
 // status 1, even after ESC.
 int on_x_request_error(void*, void*) { return 0; }
+
+// Puts on_x_request_error() in place before SDL starts on X11: SDL keeps the
+// handler it finds and puts it back as it closes its connections, when
+// errors still on their way (a wake-up message to the window just closed)
+// are read. The library stays loaded for SDL, which loads it as well.
+void pass_over_x_request_errors() {
+  using ErrorHandler = int (*)(void*, void*);
+  using SetErrorHandler = ErrorHandler (*)(ErrorHandler);
+  if (void* set = x11_function("XSetErrorHandler", 0)) {
+    reinterpret_cast<SetErrorHandler>(set)(on_x_request_error);
+  }
+}
 
 // Puts on_display_lost() in place of the X library's handler of a lost
 // connection, and on_x_request_error() in place of its handler of a failed
@@ -204,6 +216,7 @@ class SdlDriver : public Driver {
     // SIGINT and SIGTERM keep their usual action (SDL would turn them into
     // a request to close the window).
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    if (std::getenv("DISPLAY") != nullptr) pass_over_x_request_errors();
     if (SDL_Init(SDL_INIT_VIDEO) != 0) return false;
     // Only a real display will do: never a video driver that shows nothing.
     const char* video = SDL_GetCurrentVideoDriver();
